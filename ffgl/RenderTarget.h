@@ -1,0 +1,44 @@
+// A framebuffer with one colour texture of a given size and internal format
+// (GL_RGBA8, GL_RGBA16F or GL_RGBA32F), filtered linearly and clamped to the
+// edge. Move-only; release() runs in the GL-release hook with the context
+// current.
+#pragma once
+
+#include "ffgl/GL.h"
+
+namespace ffgl {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget() = default;
+    RenderTarget(RenderTarget&& other) noexcept;
+    RenderTarget& operator=(RenderTarget&& other) noexcept;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Releases what was there, then creates the texture and framebuffer.
+    // Fails (and holds nothing) when the framebuffer is incomplete.
+    bool create(int width, int height, GLenum internalFormat);
+    void release();
+
+    bool ready() const { return framebuffer_ != 0; }
+    GLuint framebuffer() const { return framebuffer_; }
+    GLuint texture() const { return texture_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    GLenum internalFormat() const { return internalFormat_; }
+
+    // Clears the colour buffer to transparent black. Binds the framebuffer and
+    // viewport for the duration and restores both.
+    void clear() const;
+
+private:
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    GLenum internalFormat_ = 0;
+};
+
+}  // namespace ffgl

@@ -1,0 +1,30 @@
+// The full-screen quad every pass draws: two triangles over clip space -1..1,
+// with uv (0,0) at the bottom-left and (1,1) at the top-right. Attribute 0 is
+// the position ("vPosition"), attribute 1 the uv ("vUV").
+#pragma once
+
+#include "ffgl/GL.h"
+
+namespace ffgl {
+
+class ScreenQuad {
+public:
+    ScreenQuad() = default;
+    ~ScreenQuad() = default;
+    ScreenQuad(const ScreenQuad&) = delete;
+    ScreenQuad& operator=(const ScreenQuad&) = delete;
+
+    bool create();
+    void release();
+    bool ready() const { return vertexArray_ != 0; }
+
+    // Draws the six vertices with whatever program is bound, leaving no
+    // vertex array bound afterwards.
+    void draw() const;
+
+private:
+    GLuint vertexArray_ = 0;
+    GLuint vertexBuffer_ = 0;
+};
+
+}  // namespace ffgl
