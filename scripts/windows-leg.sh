@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The Windows leg: cross-builds Orin_Petalfall.dll and the Windows test host
+# with mingw-w64, checks the DLL's export and import tables, and runs the
+# host under wine on a virtual X display (WGL served by Mesa llvmpipe).
+#
+#   scripts/windows-leg.sh [build-dir]      (default: /tmp/build-win)
+#
+# On a fresh Debian 12 machine it first installs what is missing (as root,
+# or through sudo), adds Debian's deb-src entries and fetches GLEW's source
+# with `apt-get source glew` into the build directory. Every failure stops
+# the leg with a non-zero exit; nothing waits longer than its timeout.
+#
+# Environment: ORIN_WIN_BUILD_TYPE (default Release, the shipped DLL),
+# ORIN_WIN_JOBS (default: number of CPUs), ORIN_WIN_RUN_TIMEOUT (seconds for
+# wine start-up plus the host, default 600).
+set -euo pipefail
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root=$(mkdir -p "${1:-/tmp/build-win}" && cd "${1:-/tmp/build-win}" && pwd)
+build_type=${ORIN_WIN_BUILD_TYPE:-Release}
+jobs=${ORIN_WIN_JOBS:-$(nproc)}
+run_timeout=${ORIN_WIN_RUN_TIMEOUT:-600}
+
+cmake_dir="$build_root/cmake"
+glew_parent="$build_root/glew-src"
+wine_prefix="$build_root/wineprefix"
+last_frame="$build_root/last-frame.ppm"
+
+# What the leg runs on. The X and GL libraries are the ones wine's X11 driver
+# loads to give WGL contexts through Mesa; they are only recommended by wine,
+# and recommends are not installed.
+packages=(
+    cmake ninja-build dpkg-dev xz-utils
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    wine wine64 xvfb xauth
+    libgl1 libglx-mesa0 libgl1-mesa-dri
+    libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
+)
+
+leg_start=$SECONDS
+step_start=$SECONDS
+current_step="start"
+step() {
+    if [[ $current_step != start ]]; then
+        printf '== %s: %ds\n' "$current_step" $((SECONDS - step_start))
+    fi
+    current_step=$1
+    step_start=$SECONDS
+    printf '== %s\n' "$current_step"
+}
+trap 'echo "== windows leg FAILED during: $current_step" >&2' ERR
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "need root for: $*" >&2
+        return 1
+    fi
+}
+
+apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3 -q)
+
+install_missing_packages() {
+    local missing=() package
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    if ((${#missing[@]} == 0)); then
+        echo "all ${#packages[@]} packages present"
+        return
+    fi
+    echo "installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y \
+        --no-install-recommends "${missing[@]}"
+}
+
+# Source entries mirroring the machine's Debian binary entries, so
+# `apt-get source` reaches the same archive and suites.
+enable_debian_sources() {
+    if apt-cache showsrc glew 2>/dev/null | grep -q '^Package: glew'; then
+        return
+    fi
+    local deb822=/etc/apt/sources.list.d/debian.sources
+    local added=/etc/apt/sources.list.d/orin-debian-src
+    if [[ -f $deb822 ]]; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            "$deb822" | as_root tee "$added.sources" >/dev/null
+    else
+        grep -hE '^deb[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            sed 's/^deb[[:space:]]/deb-src /' | as_root tee "$added.list" >/dev/null
+    fi
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update
+}
+
+# Prints the GLEW source tree, fetching it first when the build dir has none.
+glew_source_dir() {
+    local found
+    found=$(find "$glew_parent" -maxdepth 3 -path '*/src/glew.c' 2>/dev/null | head -n 1)
+    if [[ -z $found ]]; then
+        enable_debian_sources >&2
+        rm -rf "$glew_parent"
+        mkdir -p "$glew_parent"
+        local as_user=()
+        # As root apt would hand the download to its _apt user, who cannot
+        # write here; it then warns and downloads as root anyway.
+        [[ $(id -u) -eq 0 ]] && as_user=(-o APT::Sandbox::User=root)
+        (cd "$glew_parent" && apt-get "${apt_options[@]}" "${as_user[@]}" source glew) >&2
+        found=$(find "$glew_parent" -maxdepth 3 -path '*/src/glew.c' | head -n 1)
+    fi
+    [[ -n $found ]] || { echo "apt-get source glew gave no src/glew.c" >&2; return 1; }
+    dirname "$(dirname "$found")"
+}
+
+# Wine paths: wine maps drive Z: to the Linux root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+step "packages"
+install_missing_packages
+
+step "GLEW source"
+glew_dir=$(glew_source_dir)
+echo "GLEW source: $glew_dir"
+
+step "configure"
+cmake -S "$repo_root" -B "$cmake_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo_root/cmake/toolchain-mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE="$build_type" \
+    -DORIN_GLEW_SOURCE_DIR="$glew_dir"
+
+step "build"
+cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host
+paths_file="$cmake_dir/windows/leg-paths.txt"
+dll=$(sed -n 1p "$paths_file")
+host=$(sed -n 2p "$paths_file")
+[[ -f $dll && -f $host ]] || { echo "built files missing: '$dll' '$host'" >&2; false; }
+echo "DLL: $dll ($(stat -c %s "$dll") bytes)"
+x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name' || true
+
+step "PE tables"
+"$repo_root/windows/check-dll-tables.sh" "$dll"
+
+step "wine run"
+rm -f "$last_frame"
+export WINEPREFIX="$wine_prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would wait
+# for a click.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# One X session for the prefix set-up and the run: a wine desktop process
+# started on an earlier, closed display would make window creation fail.
+# `wineserver -w` lets the set-up's helper processes finish first.
+timeout --kill-after=20 "$run_timeout" xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+    set -u
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+        wineboot --init || exit 1
+    fi
+    wineserver -w
+    wine "$@"
+    status=$?
+    wineserver -k 2>/dev/null
+    wineserver -w
+    exit $status
+' wine-run "$host" "$(windows_path "$dll")" "$(windows_path "$last_frame")"
+
+printf '== %s: %ds\n' "$current_step" $((SECONDS - step_start))
+printf '== windows leg passed in %ds\n' $((SECONDS - leg_start))
