@@ -9,7 +9,7 @@
 
 namespace ffgl {
 
-using FFResult = uint32;
+
 
 class CFFGLPlugin : public CFFGLPluginManager {
 public:

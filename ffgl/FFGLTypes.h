@@ -9,6 +9,7 @@
 namespace ffgl {
 
 using uint32 = std::uint32_t;
+using FFResult = uint32;  // FF_SUCCESS or FF_FAIL
 
 union FFMixed {
     uint32 UIntValue;
