@@ -1,0 +1,44 @@
+#include "host/GLContext.h"
+
+#include <GL/glew.h>
+
+#include "host/GLLoader.h"
+
+namespace orin::host {
+namespace {
+
+std::string glString(GLenum name) {
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+
+}  // namespace
+
+std::unique_ptr<GLContext> GLContext::create(const GLContextOptions& options) {
+    std::unique_ptr<GLContext> context(new GLContext(createPlatformContext(options)));
+    context->makeCurrent();
+    loadGLEntryPoints();
+    context->debugLog_->install();
+    context->debugLog_->clear();
+    return context;
+}
+
+GLContext::GLContext(std::unique_ptr<PlatformContext> platform)
+    : platform_(std::move(platform)), debugLog_(std::make_unique<GLDebugLog>()) {}
+
+GLContext::~GLContext() {
+    // The callback points at debugLog_, which dies with this object.
+    try {
+        platform_->makeCurrent();
+        if (debugLog_->installed()) glDebugMessageCallback(nullptr, nullptr);
+    } catch (...) {
+    }
+    platform_->releaseCurrent();
+}
+
+void GLContext::makeCurrent() { platform_->makeCurrent(); }
+
+std::string GLContext::version() const { return glString(GL_VERSION); }
+std::string GLContext::renderer() const { return glString(GL_RENDERER); }
+
+}  // namespace orin::host

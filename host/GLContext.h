@@ -1,0 +1,42 @@
+// A headless OpenGL context for tests, tools and benchmarks, current on the
+// creating thread, with GL entry points loaded through GLEW and GL errors
+// collected in a debug log.
+//
+//   auto gl = GLContext::create();          // throws HostError
+//   ... GL calls ...
+//   EXPECT_TRUE(gl->debugLog().noErrorsSinceClear());
+//
+// Destroy everything that holds GL objects (instances, hosts, textures,
+// render targets) before the context.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/GLDebugLog.h"
+#include "host/PlatformContext.h"
+
+namespace orin::host {
+
+class GLContext {
+public:
+    // Default: GL 4.1 core profile with the debug flag.
+    static std::unique_ptr<GLContext> create(const GLContextOptions& options = {});
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    void makeCurrent();
+    GLDebugLog& debugLog() { return *debugLog_; }
+
+    std::string version() const;   // GL_VERSION
+    std::string renderer() const;  // GL_RENDERER
+
+private:
+    explicit GLContext(std::unique_ptr<PlatformContext> platform);
+
+    std::unique_ptr<PlatformContext> platform_;
+    std::unique_ptr<GLDebugLog> debugLog_;
+};
+
+}  // namespace orin::host

@@ -1,0 +1,59 @@
+// An input texture made from an Image, handed to PROCESS_OPENGL as an
+// FFGLTextureStruct.
+//
+// Layout: the texture holds premultiplied RGBA8 with the picture's bottom row
+// at GL row 0 (rows are flipped from Image's top-first order). With padding
+// the texture (HardwareWidth x HardwareHeight) is larger than the picture
+// (Width x Height): the picture sits in the bottom-left corner, i.e. at
+// texture coordinates [0, Width/HardwareWidth] x [0, Height/HardwareHeight],
+// and the rest is filled with opaque magenta, so a plugin that samples past
+// maxUV shows it loudly. Sampling: linear, clamped to edge, no mipmaps.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "ffgl/FFGLTypes.h"
+#include "host/Image.h"
+
+namespace orin::host {
+
+class InputTexture {
+public:
+    // Premultiplied opaque magenta, the padding colour.
+    static constexpr std::uint8_t kPaddingColour[4] = {255, 0, 255, 255};
+
+    // A straight-alpha image is premultiplied on upload. padX/padY add that
+    // many texels of padding to the right and top. Throws HostError when the
+    // image is empty or the texture would exceed GL_MAX_TEXTURE_SIZE.
+    static InputTexture fromImage(const Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
+    // Padded up to the next power of two in each direction (as older hosts do).
+    static InputTexture fromImagePowerOfTwo(const Image& image);
+
+    InputTexture(InputTexture&& other) noexcept;
+    InputTexture& operator=(InputTexture&& other) noexcept;
+    InputTexture(const InputTexture&) = delete;
+    InputTexture& operator=(const InputTexture&) = delete;
+    ~InputTexture();
+
+    // Replaces the picture with one of the same size (padding kept).
+    void update(const Image& image);
+
+    ffgl::FFGLTextureStruct description() const;
+    GLuint handle() const { return texture_; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    std::uint32_t hardwareWidth() const { return hardwareWidth_; }
+    std::uint32_t hardwareHeight() const { return hardwareHeight_; }
+
+private:
+    InputTexture() = default;
+    void upload(const Image& image, bool allocate);
+
+    GLuint texture_ = 0;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::uint32_t hardwareWidth_ = 0, hardwareHeight_ = 0;
+};
+
+}  // namespace orin::host

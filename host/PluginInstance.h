@@ -1,0 +1,95 @@
+// One live plugin instance (INSTANTIATE_GL .. DEINSTANTIATE_GL) and the
+// per-frame host sequence. Made by PluginHost::instantiate.
+//
+// Parameter changes, time and beat are kept by the host and sent at the
+// start of the next process(), as a real host does each frame:
+//   SET_PARAMETER (changed values) -> SET_TIME -> SET_BEATINFO ->
+//   bind target FBO + viewport -> PROCESS_OPENGL ->
+//   GET_PARAMETER_EVENTS -> GET_PARAMETER_DISPLAY for every parameter.
+// SET_TIME / SET_BEATINFO are sent only once set (PROCESS_OPENGL may come
+// before any SET_TIME).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ffgl/FFGLTypes.h"
+
+namespace orin::host {
+
+class PluginHost;
+class InputTexture;
+class RenderTarget;
+
+struct FrameResult {
+    bool ok = false;                   // PROCESS_OPENGL answered FF_SUCCESS
+    std::uint32_t returnCode = 0;
+    // State changes and GL errors found in any plugin call of this frame.
+    std::vector<std::string> issues;
+    std::vector<ffgl::ParamEventStruct> events;  // from GET_PARAMETER_EVENTS
+};
+
+class PluginInstance {
+public:
+    ~PluginInstance();  // deinstantiates if still live (context must be current)
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
+
+    void* id() const { return id_; }
+    bool live() const { return id_ != nullptr; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    PluginHost& host() { return host_; }
+
+    // Queue a value for the next frame. Plain values (not normalised);
+    // options take the label index. Throws HostError for unknown names and
+    // out-of-range values.
+    void setParameter(std::uint32_t index, float value);
+    void setParameter(const std::string& name, float value);
+    // "Palette", "Gold" / "Body_Tint", "0.3" / "Body Tint", "0.3".
+    void setParameterFromText(const std::string& name, const std::string& text);
+    // Sends queued SET_PARAMETER calls now (process() does this first).
+    void flushParameters();
+
+    // The value the host believes the parameter has (last set, default, or
+    // refreshed after a value event).
+    float parameterValue(std::uint32_t index) const { return values_.at(index); }
+    // Asks the plugin (GET_PARAMETER).
+    float queryParameter(std::uint32_t index);
+    // Last text GET_PARAMETER_DISPLAY gave ("" before the first frame).
+    const std::string& displayText(std::uint32_t index) const { return displayTexts_.at(index); }
+
+    void setTime(double seconds) { time_ = seconds; }
+    void setBeatInfo(float bpm, float barPhase) { beat_ = ffgl::SetBeatinfoStruct{bpm, barPhase}; }
+
+    // One host frame into `target` (its FBO becomes HostFBO, the viewport
+    // covers it). Inputs may be empty (sources).
+    FrameResult process(const std::vector<const InputTexture*>& inputs, RenderTarget& target);
+    FrameResult process(const InputTexture& input, RenderTarget& target);
+
+    // RESIZE({0, 0, width, height}); true when the plugin accepts.
+    bool resize(std::uint32_t width, std::uint32_t height);
+
+    // DEINSTANTIATE_GL now; true on FF_SUCCESS. Safe to call twice.
+    bool deinstantiate();
+
+private:
+    friend class PluginHost;
+    PluginInstance(PluginHost& host, void* id, std::uint32_t width, std::uint32_t height);
+
+    void pollEvents(std::vector<ffgl::ParamEventStruct>& events);
+    void refreshDisplayTexts();
+
+    PluginHost& host_;
+    void* id_;
+    std::uint32_t width_, height_;
+    std::vector<float> values_;
+    std::vector<bool> pending_;
+    std::vector<std::string> displayTexts_;
+    std::optional<double> time_;
+    std::optional<ffgl::SetBeatinfoStruct> beat_;
+};
+
+}  // namespace orin::host

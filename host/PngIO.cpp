@@ -1,0 +1,167 @@
+#include "host/PngIO.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/HostError.h"
+
+namespace orin::host {
+namespace {
+
+// libpng reports errors by longjmp; the message is kept here so it can be
+// turned into an exception once control is back in C++ code.
+struct PngErrorSink {
+    char message[256] = "unknown libpng error";
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngErrorSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+class File {
+public:
+    File(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
+    ~File() {
+        if (file_) std::fclose(file_);
+    }
+    File(File&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File& operator=(File&&) = delete;
+    std::FILE* get() const { return file_; }
+    // Closes explicitly so a failing flush of written data is noticed.
+    bool close() {
+        const bool ok = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::string colourTypeName(int colourType) {
+    switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY: return "grey";
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return "grey+alpha";
+        case PNG_COLOR_TYPE_PALETTE: return "palette";
+        case PNG_COLOR_TYPE_RGB: return "RGB";
+        case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
+        default: return "unknown";
+    }
+}
+
+File openForReading(const std::string& path) {
+    File file(path, "rb");
+    if (!file.get()) throw HostError("cannot open '" + path + "': " + std::strerror(errno));
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        throw HostError("'" + path + "' is not a PNG file");
+    return file;
+}
+
+// Reads header (and pixels when `pixels` is non-null) from a file whose
+// signature was already consumed. Returns false with sink.message on error.
+// Every object that changes between setjmp and a possible longjmp lives in
+// the caller's frame, so its value is well defined after the jump.
+bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixels, std::vector<png_bytep>& rows,
+                 PngErrorSink& sink) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
+    if (!png) return false;
+    png_infop pngInfo = png_create_info_struct(png);
+    if (!pngInfo || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &pngInfo, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, pngInfo);
+    info.width = png_get_image_width(png, pngInfo);
+    info.height = png_get_image_height(png, pngInfo);
+    info.bitDepth = png_get_bit_depth(png, pngInfo);
+    const int colourType = png_get_color_type(png, pngInfo);
+    info.rgba = colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+    info.colourType = colourTypeName(colourType);
+    if (pixels && info.rgba) {
+        if (info.bitDepth == 16) png_set_strip_16(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, pngInfo);
+        pixels->assign(std::size_t(info.width) * info.height * 4, 0);
+        rows.resize(info.height);
+        for (std::uint32_t y = 0; y < info.height; ++y) rows[y] = pixels->data() + std::size_t(y) * info.width * 4;
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &pngInfo, nullptr);
+    return true;
+}
+
+bool writePngFile(std::FILE* file, const Image& image, std::vector<png_bytep>& rows, PngErrorSink& sink) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
+    if (!png) return false;
+    png_infop pngInfo = png_create_info_struct(png);
+    if (!pngInfo || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &pngInfo);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, pngInfo, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 3);  // fast: the tool writes many frames
+    png_write_info(png, pngInfo);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &pngInfo);
+    return true;
+}
+
+}  // namespace
+
+PngInfo readPngInfo(const std::string& path) {
+    File file = openForReading(path);
+    PngInfo info;
+    PngErrorSink sink;
+    std::vector<png_bytep> rows;
+    if (!readPngFile(file.get(), info, nullptr, rows, sink))
+        throw HostError("cannot read PNG '" + path + "': " + sink.message);
+    return info;
+}
+
+Image readPng(const std::string& path) {
+    File file = openForReading(path);
+    PngInfo info;
+    PngErrorSink sink;
+    Image image;
+    std::vector<png_bytep> rows;
+    if (!readPngFile(file.get(), info, &image.pixels, rows, sink))
+        throw HostError("cannot read PNG '" + path + "': " + sink.message);
+    if (!info.rgba)
+        throw HostError("'" + path + "' is " + info.colourType + ", not RGBA: the input frames need an alpha channel");
+    image.width = info.width;
+    image.height = info.height;
+    image.premultiplied = false;
+    return image;
+}
+
+void writePng(const std::string& path, const Image& source) {
+    const Image image = toStraight(source);
+    File file(path, "wb");
+    if (!file.get()) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+    PngErrorSink sink;
+    std::vector<png_bytep> rows(image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + std::size_t(y) * image.rowBytes());
+    if (!writePngFile(file.get(), image, rows, sink)) throw HostError("cannot write PNG '" + path + "': " + sink.message);
+    if (!file.close()) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+}
+
+}  // namespace orin::host
