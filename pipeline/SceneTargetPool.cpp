@@ -13,7 +13,7 @@ bool SceneTargetPool::acquire(SceneTargetSlot& slot, int width, int height) {
     const void* context = currentContext_();
     auto matches = [&](const SceneTargetRecord& record) {
         return record.context == context && record.width == width && record.height == static_cast<unsigned>(height) &&
-               record.internalFormat == GL_RGBA8 && record.target.ready();
+               record.internalFormat == GL_RGBA8 && record.targetExists;
     };
     if (slot.record && matches(*slot.record)) return true;
     release(slot);
@@ -34,6 +34,7 @@ bool SceneTargetPool::acquire(SceneTargetSlot& slot, int width, int height) {
         release_(record->target);
         return false;
     }
+    record->targetExists = true;
     slot.record = record.get();
     records_.push_back(std::move(record));
     return true;
@@ -46,6 +47,7 @@ void SceneTargetPool::release(SceneTargetSlot& slot) {
     auto found = std::find_if(records_.begin(), records_.end(), [&](const auto& r) { return r.get() == record; });
     if (found == records_.end()) return;
     release_((*found)->target);
+    (*found)->targetExists = false;
     records_.erase(found);  // keeps the other records in order
 }
 

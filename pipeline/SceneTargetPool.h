@@ -23,6 +23,7 @@ struct SceneTargetRecord {
     unsigned height = 0;
     GLenum internalFormat = GL_RGBA8;
     int references = 1;
+    bool targetExists = false;  // creation succeeded and not released since
     ffgl::RenderTarget target;
 };
 
