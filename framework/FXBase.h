@@ -30,6 +30,9 @@ public:
 
     const FXConfig& config() const { return config_; }
 
+    // The frame pipeline, for tests and diagnostics that inspect its fields.
+    const FramePipeline& pipeline() const { return *pipeline_; }
+
     // Value of a parameter by name; `fallback` when it is not registered.
     float param(const char* name, float fallback) const { return parameterValue(name, fallback); }
 
