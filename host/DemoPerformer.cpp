@@ -66,7 +66,7 @@ Pose posePerformer(std::uint32_t width, std::uint32_t height, double t) {
     const float phase = omega * float(t);
     const float swing = std::sin(phase);
     const float cx = 0.5f * float(width) + 0.04f * float(width) * float(std::sin(2.0 * kPi * 0.25 * t));
-    const float top = 0.1f * float(height) + 0.01f * H * std::sin(2.0f * phase);  // walking bob
+    const float top = 0.1f * float(height) - 0.02f * H * std::sin(phase);  // hop as the limbs open
 
     const Colour skin{0.93f, 0.76f, 0.62f};
     const Colour shirt{0.25f, 0.58f, 0.92f};
@@ -83,19 +83,22 @@ Pose posePerformer(std::uint32_t width, std::uint32_t height, double t) {
     int n = 0;
     pose.parts[n++] = Part{head, head, 0.055f * H, skin, true, 0.07f * H};
     pose.parts[n++] = Part{neck, hips, 0.08f * H, shirt};
+    // Jumping jacks seen from the front: arms rise and legs spread together,
+    // each side mirrored, with a little bend at elbows and knees.
+    const float open = 0.5f + 0.5f * swing;  // 0 closed .. 1 open
     for (int side = -1; side <= 1; side += 2) {
-        // Arms swing against the legs on the same side, elbows bend forward.
-        const float upperArm = 0.55f * swing * float(side);
-        const float foreArm = upperArm + 0.35f + 0.3f * std::sin(phase + 1.0f);
-        const Vec2 shoulder{cx + float(side) * shoulderOffset, top + 0.19f * H};
+        const float s = float(side);
+        const float upperArm = s * (0.25f + 1.1f * open);
+        const float foreArm = upperArm + s * (0.2f + 0.45f * open);
+        const Vec2 shoulder{cx + s * shoulderOffset, top + 0.19f * H};
         const Vec2 elbow = shoulder + hanging(upperArm, 0.16f * H);
         const Vec2 hand = elbow + hanging(foreArm, 0.15f * H);
         pose.parts[n++] = Part{shoulder, elbow, 0.032f * H, sleeve};
         pose.parts[n++] = Part{elbow, hand, 0.026f * H, skin};
 
-        const float thigh = -0.45f * swing * float(side);
-        const float shin = thigh - 0.25f - 0.25f * std::sin(phase * float(side) + 0.5f);
-        const Vec2 hip{cx + float(side) * hipOffset, hips.y};
+        const float thigh = s * (0.06f + 0.3f * open);
+        const float shin = thigh - s * 0.12f * open;
+        const Vec2 hip{cx + s * hipOffset, hips.y};
         const Vec2 knee = hip + hanging(thigh, 0.24f * H);
         const Vec2 foot = knee + hanging(shin, 0.24f * H);
         pose.parts[n++] = Part{hip, knee, 0.046f * H, trousers};

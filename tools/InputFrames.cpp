@@ -1,0 +1,78 @@
+#include "tools/InputFrames.h"
+
+#include <glob.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "host/HostError.h"
+#include "host/PngIO.h"
+
+namespace orin::render {
+namespace {
+
+namespace fs = std::filesystem;
+using host::HostError;
+
+bool hasPngExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png";
+}
+
+std::vector<std::string> listFolder(const std::string& folder) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file() && hasPngExtension(it->path())) paths.push_back(it->path().string());
+    if (error) throw HostError("cannot list input folder '" + folder + "': " + error.message());
+    if (paths.empty()) throw HostError("input folder '" + folder + "' has no .png files");
+    return paths;
+}
+
+std::vector<std::string> expandGlob(const std::string& pattern) {
+    glob_t matches{};
+    const int status = glob(pattern.c_str(), 0, nullptr, &matches);
+    std::vector<std::string> paths;
+    if (status == 0)
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i)
+            if (fs::is_regular_file(matches.gl_pathv[i])) paths.push_back(matches.gl_pathv[i]);
+    globfree(&matches);
+    if (status == GLOB_ABORTED) throw HostError("cannot read the folder of input pattern '" + pattern + "'");
+    if (paths.empty()) throw HostError("no input files match '" + pattern + "'");
+    return paths;
+}
+
+}  // namespace
+
+InputFrames InputFrames::resolve(const std::string& spec) {
+    InputFrames frames;
+    std::error_code error;
+    frames.paths_ = fs::is_directory(spec, error) ? listFolder(spec) : expandGlob(spec);
+    std::sort(frames.paths_.begin(), frames.paths_.end());
+    for (const std::string& path : frames.paths_) {
+        const host::PngInfo info = host::readPngInfo(path);
+        if (!info.rgba)
+            throw HostError("input '" + path + "' is " + info.colourType + ", not RGBA: input frames need an alpha channel");
+        if (&path == &frames.paths_.front()) {
+            frames.width_ = info.width;
+            frames.height_ = info.height;
+        } else if (info.width != frames.width_ || info.height != frames.height_) {
+            throw HostError("input '" + path + "' is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                            " but '" + frames.paths_.front() + "' is " + std::to_string(frames.width_) + "x" +
+                            std::to_string(frames.height_) + ": all input frames must have one size");
+        }
+    }
+    return frames;
+}
+
+host::Image InputFrames::load(std::size_t frame) const {
+    const std::string& path = paths_.at(frame % paths_.size());
+    host::Image image = host::readPng(path);
+    if (image.width != width_ || image.height != height_)
+        throw HostError("input '" + path + "' changed size while rendering");
+    return image;
+}
+
+}  // namespace orin::render

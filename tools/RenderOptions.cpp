@@ -1,0 +1,174 @@
+#include "tools/RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace orin::render {
+namespace {
+
+constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint32_t kMaxFrames = 1000000;
+
+bool parseUnsigned(const std::string& text, std::uint64_t limit, std::uint32_t& out) {
+    if (text.empty() || text.size() > 10) return false;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    if (value > limit) return false;
+    out = std::uint32_t(value);
+    return true;
+}
+
+double parsePositive(const std::string& flag, const std::string& text, double max) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value) ||
+        value <= 0 || value > max)
+        throw UsageError(flag + " needs a number greater than 0 and at most " + std::to_string(int(max)) +
+                         ", got '" + text + "'");
+    return value;
+}
+
+Padding parsePadding(const std::string& text) {
+    Padding padding;
+    if (text == "none") return padding;
+    if (text == "pow2") {
+        padding.mode = Padding::Mode::PowerOfTwo;
+        return padding;
+    }
+    if (!parseUnsigned(text, 4096, padding.texels))
+        throw UsageError("--pad needs none, pow2 or a texel count up to 4096, got '" + text + "'");
+    padding.mode = padding.texels ? Padding::Mode::Texels : Padding::Mode::None;
+    return padding;
+}
+
+}  // namespace
+
+ParameterAssignment parseParameterAssignment(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        throw UsageError("--param needs Name=value, got '" + text + "'");
+    ParameterAssignment assignment{text.substr(0, equals), text.substr(equals + 1)};
+    if (assignment.name.empty()) throw UsageError("--param '" + text + "' has no parameter name before '='");
+    if (assignment.value.empty()) throw UsageError("--param '" + text + "' has no value after '='");
+    return assignment;
+}
+
+void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
+    const std::size_t x = text.find_first_of("xX");
+    std::uint32_t w = 0, h = 0;
+    if (x == std::string::npos || !parseUnsigned(text.substr(0, x), kMaxSide, w) ||
+        !parseUnsigned(text.substr(x + 1), kMaxSide, h) || w == 0 || h == 0)
+        throw UsageError("--size needs WIDTHxHEIGHT with whole numbers from 1 to " + std::to_string(kMaxSide) +
+                         ", got '" + text + "'");
+    width = w;
+    height = h;
+}
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    bool demoGiven = false;
+    bool outGiven = false;
+    using Handler = std::function<void(const std::string&)>;
+    const std::map<std::string, Handler> withValue = {
+        {"--plugin", [&](const std::string& v) { options.pluginPath = v; }},
+        {"--out", [&](const std::string& v) { options.outDir = v; outGiven = true; }},
+        {"--frames",
+         [&](const std::string& v) {
+             if (!parseUnsigned(v, kMaxFrames, options.frames) || options.frames == 0)
+                 throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) +
+                                  ", got '" + v + "'");
+         }},
+        {"--size",
+         [&](const std::string& v) {
+             parseSize(v, options.width, options.height);
+             options.sizeGiven = true;
+         }},
+        {"--fps", [&](const std::string& v) { options.fps = parsePositive("--fps", v, 1000); }},
+        {"--bpm", [&](const std::string& v) { options.bpm = parsePositive("--bpm", v, 999); }},
+        {"--param", [&](const std::string& v) { options.parameters.push_back(parseParameterAssignment(v)); }},
+        {"--input", [&](const std::string& v) { options.input = v; }},
+        {"--demo",
+         [&](const std::string& v) {
+             const auto kind = host::parseDemoKind(v);
+             if (!kind) throw UsageError("--demo needs alpha or luma, got '" + v + "'");
+             options.demo = *kind;
+             demoGiven = true;
+         }},
+        {"--pad", [&](const std::string& v) { options.padding = parsePadding(v); }},
+    };
+    const std::map<std::string, std::function<void()>> switches = {
+        {"--help", [&] { options.help = true; }},
+        {"-h", [&] { options.help = true; }},
+        {"--strict", [&] { options.strict = true; }},
+        {"--list-params", [&] { options.listParameters = true; }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool inlineValue = false;
+        const std::size_t equals = flag.find('=');
+        if (flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = flag.substr(equals + 1);
+            flag = flag.substr(0, equals);
+            inlineValue = true;
+        }
+        if (auto s = switches.find(flag); s != switches.end()) {
+            if (inlineValue) throw UsageError(flag + " takes no value");
+            s->second();
+            continue;
+        }
+        auto handler = withValue.find(flag);
+        if (handler == withValue.end()) {
+            if (flag.rfind("-", 0) == 0) throw UsageError("unknown option '" + flag + "'");
+            throw UsageError("unexpected argument '" + flag + "' (options start with --)");
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
+            value = args[++i];
+        }
+        handler->second(value);
+    }
+
+    if (options.help) return options;
+    if (!options.input.empty() && demoGiven) throw UsageError("--input and --demo exclude each other");
+    if (!outGiven && !options.listParameters) throw UsageError("--out DIR is required");
+    if (outGiven && options.outDir.empty()) throw UsageError("--out needs a folder name");
+    return options;
+}
+
+std::string renderUsage() {
+    return R"(orin-render: render frames of the Orin Petalfall effect to PNG files, headless.
+
+usage: orin-render --out DIR [options]
+
+  --out DIR            folder for frame_0000.png, ... (created if missing)
+  --frames N           number of frames (default 30)
+  --size WxH           output size (default: the input frames' size, else 640x360)
+  --fps F              frames per second; frame i is rendered at time i/F (default 30)
+  --bpm B              tempo for the beat info, 4 beats per bar (default 120)
+  --param Name=value   set a parameter, repeatable. Name as registered (Body_Tint)
+                       or its display name ("Body Tint"); option parameters take a
+                       label (Palette=Gold) or an index (Palette=1)
+  --input DIR|GLOB     RGBA PNG frames, sorted by name, looped if fewer than N
+  --demo alpha|luma    the built-in performer: alpha-matted figure (default) or an
+                       opaque bright figure on a dark background for luma keys
+  --pad none|pow2|N    pad the input texture (to powers of two, or by N texels)
+                       with magenta, to check that the plugin respects maxUV
+  --plugin PATH        plugin module (default: the one built with this tool)
+  --list-params        print the plugin's parameters and exit
+  --strict             fail when the plugin changes GL state or raises GL errors
+  --help               this text
+
+Exit status: 0 done, 1 error (nothing or only some frames written), 2 bad command line.
+)";
+}
+
+}  // namespace orin::render

@@ -1,0 +1,63 @@
+// Command line of orin-render, parsed into RenderOptions without touching
+// files, GL or the plugin, so every form can be tested on its own.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/DemoPerformer.h"
+
+namespace orin::render {
+
+// A command line that cannot be understood; main prints it with a hint to
+// --help and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// One --param Name=value, split but not yet checked against the plugin.
+struct ParameterAssignment {
+    std::string name;
+    std::string value;
+};
+
+// How the input picture is padded inside its texture.
+struct Padding {
+    enum class Mode { None, PowerOfTwo, Texels } mode = Mode::None;
+    std::uint32_t texels = 0;  // Mode::Texels: added to the right and top
+};
+
+struct RenderOptions {
+    std::string pluginPath;  // empty: the module built with the tool
+    std::string outDir;
+    std::uint32_t frames = 30;
+    std::uint32_t width = 640, height = 360;
+    bool sizeGiven = false;  // without --size, input frames set the size
+    double fps = 30.0;
+    double bpm = 120.0;
+    std::vector<ParameterAssignment> parameters;
+    std::string input;  // folder or glob; empty: the demo performer
+    host::DemoKind demo = host::DemoKind::Alpha;
+    Padding padding;
+    bool strict = false;      // GL state/error issues fail the run
+    bool listParameters = false;
+    bool help = false;
+};
+
+// Throws UsageError. Accepts "--flag value" and "--flag=value".
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+// "Name=value" -> {Name, value}; splits at the first '='. Throws UsageError
+// for a missing '=', an empty name or an empty value.
+ParameterAssignment parseParameterAssignment(const std::string& text);
+
+// "640x360" -> 640, 360. Throws UsageError unless both are integers in
+// 1..16384.
+void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
+
+std::string renderUsage();
+
+}  // namespace orin::render
