@@ -1,57 +1,50 @@
 // Windows test host: loads Orin_Petalfall.dll as a VJ host on Windows does
-// and checks, in the host's order of calls, that it registers, renders in a
-// WGL core context and hands the context back as it found it.
+// (LoadLibrary, GetProcAddress, a WGL 4.1 core context) and drives it with
+// the headless host's plugin logic, which checks the host's GL state around
+// every call.
 //
 //   orin_wgl_host.exe <Orin_Petalfall.dll> [last-frame.ppm]
-#include <GL/glew.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "CheckLog.h"
-#include "InstanceChecks.h"
-#include "PluginCalls.h"
-#include "PluginModule.h"
-#include "RegistrationChecks.h"
-#include "WglContext.h"
+#include "PluginChecks.h"
+#include "host/GLContext.h"
+#include "host/HostError.h"
+#include "host/PluginHost.h"
 
 namespace {
 
-using namespace orin::winhost;
+using namespace orin;
 
-void printPluginLog(const char* line) {
-    std::printf("  plugin: %s\n", line ? line : "(null)");
-    std::fflush(stdout);
-}
+void runChecks(const std::string& dllPath, const std::string& lastFramePath, winhost::CheckLog& log) {
+    std::unique_ptr<host::GLContext> context;
+    try {
+        context = host::GLContext::create();  // 4.1 core with the debug flag
+    } catch (const host::HostError& error) {
+        log.check(false, "WGL 4.1 core context", error.what());
+        return;
+    }
+    log.check(true, "WGL 4.1 core context");
+    std::printf("  GL %s, %s\n", context->version().c_str(), context->renderer().c_str());
 
-void runChecks(const std::string& dllPath, const std::string& outputImagePath, CheckLog& log) {
-    std::printf("loading %s\n", dllPath.c_str());
-    const PluginModule plugin(dllPath);
-    if (!log.check(plugin.loaded(), "LoadLibrary", plugin.loadError())) return;
-    const ffgl::PlugMainFunc plugMain = plugin.plugMain();
-    const ffgl::SetLogCallbackFunc setLogCallback = plugin.setLogCallback();
-    log.check(setLogCallback != nullptr, "GetProcAddress(\"SetLogCallback\")");
-    if (!log.check(plugMain != nullptr, "GetProcAddress(\"plugMain\")")) return;
-    if (setLogCallback) setLogCallback(printPluginLog);
+    std::unique_ptr<host::PluginHost> pluginHost;
+    try {
+        pluginHost = host::PluginHost::open(dllPath, context.get());
+    } catch (const host::HostError& error) {
+        log.check(false, "load " + dllPath + " and read its metadata", error.what());
+        return;
+    }
+    log.check(true, "load " + dllPath + " and read its metadata");
 
     std::printf("registration\n");
-    checkRegistration(plugMain, log);
-    checkParameterList(plugMain, log);
-
-    std::printf("instance in a WGL 4.1 core context\n");
-    {
-        std::string error;
-        const std::unique_ptr<WglContext> context = WglContext::create(4, 1, &error);
-        if (!log.check(context != nullptr, "WGL 4.1 core context", error)) return;
-        std::printf("  GL %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        checkInstanceLifecycle(plugMain, log, outputImagePath);
-    }
-
-    log.check(callPlugin(plugMain, ffgl::FF_DEINITIALISE, 0u).UIntValue == ffgl::FF_SUCCESS,
-              "DEINITIALISE succeeds");
-    // The plugin may hold on to the callback until unload; it goes with FreeLibrary.
+    winhost::checkRegistration(*pluginHost, log);
+    std::printf("instance\n");
+    winhost::checkProbesSeeTheContext(log);
+    winhost::checkInstanceLifecycle(*pluginHost, log, lastFramePath);
+    // Sends DEINITIALISE and unloads the DLL, before the context goes.
+    pluginHost.reset();
 }
 
 }  // namespace
@@ -61,7 +54,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <Orin_Petalfall.dll> [last-frame.ppm]\n", argv[0]);
         return 2;
     }
-    CheckLog log;
+    winhost::CheckLog log;
     runChecks(argv[1], argc == 3 ? argv[2] : "", log);
     return log.summarise();
 }
