@@ -61,8 +61,8 @@ std::string replaceCoordinate(const std::string& source) {
 }
 
 std::string rewriteSafeMath(const std::string& text) {
-    // log2 before log: the log rule then skips "fxLog2" (capital L) and plain
-    // "log2(" (a digit follows the name).
+    // No rule can match another rule's output ("fx" names continue with a
+    // capital letter) and the log rule skips "log2(" (a digit follows "log").
     static const std::array<std::pair<const char*, const char*>, 7> pairs = {{
         {"smoothstep", "fxSmoothstep"},
         {"normalize", "fxNormalize"},

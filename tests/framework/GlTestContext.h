@@ -1,6 +1,5 @@
-// One headless OpenGL 4.1 core context for the whole test process, on Mesa
-// through EGL's surfaceless platform (no window system, no pbuffer).
-// Written here because the host library offers no context class yet.
+// One headless OpenGL 4.1 core context for the whole test process (the host
+// library's EGL surfaceless context on Mesa), created on first use.
 #pragma once
 
 #include <string>

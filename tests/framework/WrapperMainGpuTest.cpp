@@ -2,6 +2,7 @@
 // the motion reveal. The test effect writes (fxUV, fxUV0) as its colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "GlTestContext.h"
@@ -77,22 +78,68 @@ TEST_F(WrapperGpuTest, InertiaDisplacesTheEffectCoordinate) {
     }
 }
 
+// A spring field that rises steeply along u around each pixel's position
+// shows whether the nine taps sit where the spiral puts them and are weighted
+// 2 for the centre and 1 for the others.
+TEST_F(WrapperGpuTest, LowPassAveragesTheNineSpiralTaps) {
+    // Target 2 x 1: pixel centres at u = 0.25 and 0.75, v = 0.5; the taps
+    // reach 0.04 x (height / width) = 0.02 along u. Around each centre the
+    // field is linear with slope 0.3, which linear filtering reproduces.
+    constexpr int kTexels = 64;
+    constexpr float kSlope = 0.3f;
+    auto ramp = [&](double u) { return 0.0125 + kSlope * (u - (u < 0.5 ? 0.25 : 0.75)); };
+    std::vector<Rgba> texels;
+    for (int i = 0; i < kTexels; ++i) {
+        texels.push_back({0, 0, static_cast<float>(ramp((i + 0.5) / kTexels)), 0});
+    }
+    TestTexture phys(kTexels, 1, texels);
+    program_->bindTexture("physField", 1, phys);
+    program_->setFloat("Inertia", 1.0f);
+    program_->setFloat("fxInertiaPre", 0.0f);
+    program_->setFloat("Motion_Mode", 0.0f);
+    program_->setVec2("maxUV", 1.0f, 1.0f);
+    const std::vector<Rgba> pixels = program_->render(2, 1);
+
+    for (int x = 0; x < 2; ++x) {
+        const double u0 = (x + 0.5) / 2.0;
+        double sum = 0.0;
+        for (int k = 0; k <= 8; ++k) {
+            const double a = 2.39996 * k;
+            const double r = k == 0 ? 0.0 : 0.04 * std::sqrt(k / 8.0);
+            const double w = k == 0 ? 2.0 : 1.0;
+            sum += w * ramp(u0 + std::cos(a) * r * 1.0 / 2.0);
+        }
+        const double shift = sum / 10.0;  // between 0.005 and 0.02: used whole
+        // Float texture filtering and the float sum round at about 1e-8 of
+        // these magnitudes; equal weights would move the result by 3e-5.
+        EXPECT_NEAR(pixels[x].r, u0 - shift, 1e-6) << "pixel " << x;
+        EXPECT_NEAR(pixels[x].g, 0.5, 1e-6) << "pixel " << x;
+    }
+}
+
 struct RevealCase {
     const char* name;
     float motionMode;
     float motion;
-    float reveal;           // r of revealField
+    Rgba reveal[4];         // r of revealField across u, 4 texels
     float effectWeight;     // expected share of the effect's colour
 };
 
+constexpr Rgba kStill{0, 0, 0, 1};
+constexpr Rgba kMoving{1, 0, 0, 1};
+constexpr Rgba kHalf{0.26f, 0, 0, 1};  // smoothstep(0.02, 0.5, 0.26) = 0.5
+
 TEST_F(WrapperGpuTest, MotionRevealBlendsTowardsTheInput) {
     const RevealCase cases[] = {
-        {"no motion mode", 0.0f, 1.0f, 0.0f, 1.0f},
-        {"still pixel shows the input", 1.0f, 1.0f, 0.0f, 0.0f},
-        {"moving pixel shows the effect", 1.0f, 1.0f, 1.0f, 1.0f},
-        {"half-way reveal", 1.0f, 1.0f, 0.26f, 0.5f},  // smoothstep(0.02, 0.5, 0.26)
-        {"Motion 0.5 keeps half the effect", 1.0f, 0.5f, 0.0f, 0.5f},
-        {"Motion at 0.001 is off", 1.0f, 0.001f, 0.0f, 1.0f},
+        {"no motion mode", 0.0f, 1.0f, {kStill, kStill, kStill, kStill}, 1.0f},
+        {"still pixel shows the input", 1.0f, 1.0f, {kStill, kStill, kStill, kStill}, 0.0f},
+        {"moving pixel shows the effect", 1.0f, 1.0f, {kMoving, kMoving, kMoving, kMoving}, 1.0f},
+        {"half-way reveal", 1.0f, 1.0f, {kHalf, kHalf, kHalf, kHalf}, 0.5f},
+        {"Motion 0.5 keeps half the effect", 1.0f, 0.5f, {kStill, kStill, kStill, kStill}, 0.5f},
+        {"Motion at 0.001 is off", 1.0f, 0.001f, {kStill, kStill, kStill, kStill}, 1.0f},
+        // The history covers the whole input texture: with maxUV.x 0.5 every
+        // pixel samples the still left half; picture uv would reach the right.
+        {"sampled in input-texture space", 1.0f, 1.0f, {kStill, kStill, kMoving, kMoving}, 0.0f},
     };
     const Rgba input{0.1f, 0.2f, 0.3f, 0.6f};
     TestTexture inputTexture(input);
@@ -100,7 +147,7 @@ TEST_F(WrapperGpuTest, MotionRevealBlendsTowardsTheInput) {
     program_->setFloat("Inertia", 0.0f);
     for (const RevealCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTexture reveal(Rgba{c.reveal, 0, 0, 1});
+        TestTexture reveal(4, 1, {c.reveal[0], c.reveal[1], c.reveal[2], c.reveal[3]});
         program_->bindTexture("revealField", 3, reveal);
         program_->setFloat("Motion_Mode", c.motionMode);
         program_->setFloat("Motion", c.motion);
