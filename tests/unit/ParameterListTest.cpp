@@ -157,7 +157,7 @@ TEST(ParameterValues, RangeValuesAreKeptInRangeAndOptionsReadZeroBeyondTheirList
         {palette, 3.6f, true, 3.6f},  // a fractional index is rounded by the reader
         {palette, 4.0f, true, 0.0f},  // beyond the list reads 0
         {palette, -0.5f, true, 0.0f},
-        {size, std::nanf(""), false, 0.02f},  // refused: the last value stays
+        {size, std::numeric_limits<float>::quiet_NaN(), false, 0.02f},  // refused: the last value stays
         {size, std::numeric_limits<float>::infinity(), false, 0.02f},
         {99, 0.5f, false, 0.0f},
     };

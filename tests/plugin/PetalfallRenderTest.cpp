@@ -1,0 +1,244 @@
+// What the Petalfall module draws, seen from the host: the input coming back
+// untouched at "Mix" 0, the palette rule, valid premultiplied output, repeatable
+// frames under the host clock, the tint following the mask options, reduced
+// render scales and frames without input. Runs with FX_DEMO_CLOCK set so that
+// every frame is a pure function of its inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plugin/PluginFixture.h"
+
+namespace orin::test {
+namespace {
+
+constexpr std::uint32_t kWidth = 192;
+constexpr std::uint32_t kHeight = 108;
+constexpr double kFrameTime = 1.25;
+
+class PetalfallRenderTest : public PluginFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("FX_DEMO_CLOCK"), nullptr) << "run with FX_DEMO_CLOCK set";
+        PluginFixture::SetUp();
+        open(petalfallModulePath());
+    }
+
+    // Renders `frames` frames of the demo (ending at kFrameTime) with the
+    // given parameter texts and returns the last output.
+    host::Image render(const std::vector<std::pair<std::string, std::string>>& parameters,
+                       host::DemoKind kind = host::DemoKind::Alpha, int frames = 3, std::uint32_t width = kWidth,
+                       std::uint32_t height = kHeight) {
+        auto instance = pluginHost->instantiate(width, height);
+        for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
+        host::RenderTarget target(width, height);
+        for (int i = frames - 1; i >= 0; --i) {
+            const double t = kFrameTime - i / 60.0;
+            host::InputTexture input = host::InputTexture::fromImage(host::makeDemoFrame(width, height, t, kind), 5, 3);
+            instance->setTime(t);
+            instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
+            expectCleanFrame(instance->process(input, target));
+        }
+        return target.readImage();
+    }
+
+    static host::Image premultipliedInput(host::DemoKind kind = host::DemoKind::Alpha) {
+        return host::toPremultiplied(host::makeDemoFrame(kWidth, kHeight, kFrameTime, kind));
+    }
+};
+
+int maxChannelDifference(const host::Image& a, const host::Image& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+}
+
+TEST_F(PetalfallRenderTest, MixZeroGivesTheInputBack) {
+    const host::Image in = premultipliedInput();
+    // Without edge smoothing the host's input is sampled directly.
+    EXPECT_LE(maxChannelDifference(render({{"Mix", "0"}, {"Inertia", "0"}, {"Edge_Smooth", "0"}}), in), 1);
+    // With it, the first frame's stabilised copy is the input divided by its
+    // 8-bit alpha and re-premultiplied into 8 bits: on the faint soft edge
+    // that rounding reaches three steps.
+    EXPECT_LE(maxChannelDifference(render({{"Mix", "0"}, {"Inertia", "0"}}, host::DemoKind::Alpha, 1), in), 3);
+}
+
+TEST_F(PetalfallRenderTest, PaletteIndexIsRoundedAndClamped) {
+    auto renderWithRawPalette = [&](float palette) {
+        auto instance = pluginHost->instantiate(kWidth, kHeight);
+        ffgl::SetParameterStruct set{0, {}};
+        set.NewParameterValue.PointerValue = nullptr;
+        set.NewParameterValue.UIntValue = ffgl::floatBits(palette);
+        ffgl::FFMixed in;
+        in.PointerValue = &set;
+        EXPECT_EQ(pluginHost->call(ffgl::FF_SET_PARAMETER, in, instance->id()).UIntValue, ffgl::FF_SUCCESS);
+        host::RenderTarget target(kWidth, kHeight);
+        host::InputTexture input =
+            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Alpha));
+        instance->setTime(kFrameTime);
+        expectCleanFrame(instance->process(input, target));
+        return target.readImage();
+    };
+    const host::Image cyan = renderWithRawPalette(3.0f);
+    EXPECT_EQ(maxChannelDifference(renderWithRawPalette(3.6f), cyan), 0) << "3.6 selects Cyan";
+    EXPECT_EQ(maxChannelDifference(renderWithRawPalette(3.4f), cyan), 0);
+    EXPECT_GT(maxChannelDifference(renderWithRawPalette(2.4f), cyan), 20) << "2.4 selects Gold";
+
+    // The tinted torso takes the palette's colour: cyan is blue-green.
+    const host::DemoLandmarks body = host::demoLandmarks(kWidth, kHeight, kFrameTime);
+    const std::uint8_t* torso = cyan.at(std::uint32_t(body.torsoX), std::uint32_t(body.torsoY));
+    EXPECT_GT(torso[2], torso[0]);
+}
+
+TEST_F(PetalfallRenderTest, OutputIsAlwaysValidPremultiplied) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> settings = {
+        {},
+        {{"Palette", "Gold"}, {"Glow", "1"}, {"Body_Tint", "1"}, {"Density", "1"}, {"Volume_3D", "1"}},
+        {{"Scope", "Full Frame"}, {"Size", "0.2"}, {"Spin", "2"}, {"Drift", "2"}},
+        {{"Mask_Source", "Luma Key"}, {"Luma_Key", "0"}, {"Mix", "0.5"}},
+        {{"Motion_Mode", "Motion"}, {"Motion", "0.5"}},
+    };
+    for (const auto& parameters : settings) {
+        for (host::DemoKind kind : {host::DemoKind::Alpha, host::DemoKind::Luma}) {
+            const host::Image out = render(parameters, kind, 2);
+            int invalid = 0;
+            for (size_t i = 0; i < out.pixels.size(); i += 4)
+                for (int c = 0; c < 3; ++c) invalid += out.pixels[i + c] > out.pixels[i + 3];
+            EXPECT_EQ(invalid, 0) << "channels above alpha with " << parameters.size() << " settings, "
+                                  << host::demoKindName(kind);
+        }
+    }
+}
+
+TEST_F(PetalfallRenderTest, TheSameFrameRendersIdentically) {
+    const host::Image first = render({{"Density", "1"}});
+    const host::Image second = render({{"Density", "1"}});
+    EXPECT_EQ(maxChannelDifference(first, second), 0);
+}
+
+// The body layer follows the mask options: inside the mask the performer is
+// tinted, outside it the picture is keyed out (transparent) unless the scope
+// is the full frame. Flowers and rim are switched off so that only the body
+// layer shapes the picture.
+TEST_F(PetalfallRenderTest, TintSitsOnTheMaskedArea) {
+    struct Case {
+        const char* what;
+        host::DemoKind kind;
+        const char* scope;
+        const char* source;
+        bool wholeFrame;
+    };
+    const Case cases[] = {
+        {"alpha matte", host::DemoKind::Alpha, "Person", "Alpha (OrinAlpha)", false},
+        {"luma key", host::DemoKind::Luma, "Person", "Luma Key", false},
+        {"full frame, alpha input", host::DemoKind::Alpha, "Full Frame", "Alpha (OrinAlpha)", true},
+        {"full frame, luma input", host::DemoKind::Luma, "Full Frame", "Luma Key", true},
+    };
+    const host::Image alphaFigure = host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Alpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const host::Image out = render(
+            {{"Density", "0"}, {"Glow", "0"}, {"Scope", c.scope}, {"Mask_Source", c.source}, {"Inertia", "0"}},
+            c.kind);
+        const host::Image in = premultipliedInput(c.kind);
+        double bodyColourChange = 0, bodyAlpha = 0, backgroundAlpha = 0;
+        int bodyCount = 0, backgroundCount = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const std::uint8_t figureAlpha = alphaFigure.at(x, y)[3];
+                if (figureAlpha == 255) {
+                    for (int ch = 0; ch < 3; ++ch) bodyColourChange += std::abs(int(out.at(x, y)[ch]) - int(in.at(x, y)[ch]));
+                    bodyAlpha += out.at(x, y)[3];
+                    ++bodyCount;
+                } else if (figureAlpha == 0) {
+                    backgroundAlpha += out.at(x, y)[3];
+                    ++backgroundCount;
+                }
+            }
+        }
+        ASSERT_GT(bodyCount, 100);
+        ASSERT_GT(backgroundCount, 100);
+        // Body alpha is 0.61 on plain blocks and 1 on sparkling ones at "Body_Tint" 0.6.
+        EXPECT_GT(bodyAlpha / bodyCount, 0.6 * 255) << "the performer stays";
+        EXPECT_GT(bodyColourChange / bodyCount, 20.0) << "the performer is tinted";
+        if (c.wholeFrame)
+            EXPECT_GT(backgroundAlpha / backgroundCount, 0.6 * 255) << "the whole picture counts as body";
+        else
+            EXPECT_LT(backgroundAlpha / backgroundCount, 0.02 * 255) << "the background is keyed out";
+    }
+}
+
+TEST_F(PetalfallRenderTest, EveryRenderScaleFillsTheViewportAndRestoresTheHost) {
+    for (const char* scale : {"Auto", "Full", "75%", "50%"}) {
+        SCOPED_TRACE(scale);
+        auto instance = pluginHost->instantiate(kWidth, kHeight);
+        instance->setParameterFromText("Render_Scale", scale);
+        instance->setParameterFromText("Scope", "Full Frame");  // every output pixel opaque
+        host::RenderTarget target(kWidth, kHeight);
+        host::InputTexture input = host::InputTexture::fromImage(
+            host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Luma));
+        for (int frame = 0; frame < 2; ++frame) {
+            target.clear(1.0f, 0.0f, 1.0f, 0.0f);  // a colour no frame produces (rgb above alpha)
+            instance->setTime(kFrameTime + frame / 60.0);
+            expectCleanFrame(instance->process(input, target));
+        }
+        const host::Image out = target.readImage();
+        int unwritten = 0;
+        for (size_t i = 0; i < out.pixels.size(); i += 4) unwritten += out.pixels[i] > out.pixels[i + 3];
+        EXPECT_EQ(unwritten, 0);
+    }
+}
+
+TEST_F(PetalfallRenderTest, HalfScaleAtFullHdFillsTheViewport) {
+    auto instance = pluginHost->instantiate(1920, 1080);
+    instance->setParameterFromText("Render_Scale", "50%");
+    host::RenderTarget target(1920, 1080);
+    host::InputTexture input =
+        host::InputTexture::fromImage(host::makeDemoFrame(1920, 1080, kFrameTime, host::DemoKind::Luma));
+    target.clear(1.0f, 0.0f, 1.0f, 0.0f);
+    instance->setTime(kFrameTime);
+    expectCleanFrame(instance->process(input, target));
+    const host::Image out = target.readImage();
+    int unwritten = 0;
+    for (size_t i = 0; i < out.pixels.size(); i += 4) unwritten += out.pixels[i] > out.pixels[i + 3];
+    EXPECT_EQ(unwritten, 0) << "the upscaled scene covers every pixel";
+}
+
+TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
+    auto instance = pluginHost->instantiate(kWidth, kHeight);
+    host::RenderTarget target(kWidth, kHeight);
+    target.clear(0.0f, 1.0f, 0.0f, 1.0f);
+    const host::FrameResult frame = instance->process(std::vector<const host::InputTexture*>{}, target);
+    EXPECT_FALSE(frame.ok);
+    EXPECT_EQ(frame.returnCode, ffgl::FF_FAIL);
+    for (const std::string& issue : frame.issues) ADD_FAILURE() << issue;
+    const host::Image out = target.readImage();
+    for (size_t i = 0; i < out.pixels.size(); i += 4)
+        ASSERT_TRUE(out.pixels[i] == 0 && out.pixels[i + 1] == 255 && out.pixels[i + 3] == 255) << "pixel " << i / 4;
+
+    // An input list whose first entry is NULL fails the same way.
+    ffgl::FFGLTextureStruct* noTexture = nullptr;
+    ffgl::ProcessOpenGLStruct nullEntry{1, &noTexture, target.framebuffer()};
+    ffgl::FFMixed in;
+    in.PointerValue = &nullEntry;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    EXPECT_EQ(pluginHost->call(ffgl::FF_PROCESS_OPENGL, in, instance->id()).UIntValue, ffgl::FF_FAIL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(PetalfallRenderTest, ReinstantiatingLeavesNoGLObjectBehind) {
+    const host::GLObjectCensus before = host::GLObjectCensus::take();
+    for (int round = 0; round < 2; ++round) {
+        const host::Image out = render({{"Render_Scale", "50%"}}, host::DemoKind::Alpha, 2);
+        const host::DemoLandmarks body = host::demoLandmarks(kWidth, kHeight, kFrameTime);
+        EXPECT_GT(out.at(std::uint32_t(body.torsoX), std::uint32_t(body.torsoY))[3], 100) << "round " << round;
+        const host::GLObjectCensus after = host::GLObjectCensus::take();
+        for (const std::string& leak : host::describeLeaks(before, after)) ADD_FAILURE() << "round " << round << ": " << leak;
+    }
+}
+
+}  // namespace
+}  // namespace orin::test
