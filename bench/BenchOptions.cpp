@@ -1,0 +1,110 @@
+#include "bench/BenchOptions.h"
+
+#include <algorithm>
+
+namespace orin::bench {
+namespace {
+
+constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint32_t kMaxFrames = 100000;
+
+bool parseWholeNumber(const std::string& text, std::uint32_t limit, std::uint32_t& out) {
+    if (text.empty() || text.size() > 9) return false;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + std::uint32_t(c - '0');
+    }
+    if (value > limit) return false;
+    out = value;
+    return true;
+}
+
+std::uint32_t parseFrameCount(const std::string& flag, const std::string& text, std::uint32_t minimum) {
+    std::uint32_t value = 0;
+    if (!parseWholeNumber(text, kMaxFrames, value) || value < minimum)
+        throw UsageError(flag + " needs a whole number from " + std::to_string(minimum) + " to " +
+                         std::to_string(kMaxFrames) + ", got '" + text + "'");
+    return value;
+}
+
+ParameterAssignment parseParameter(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+        throw UsageError("--param needs Name=value, got '" + text + "'");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+}  // namespace
+
+std::vector<FrameSize> parseSizes(const std::string& text) {
+    std::vector<FrameSize> sizes;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const std::size_t x = item.find_first_of("xX");
+        FrameSize size;
+        if (x == std::string::npos || !parseWholeNumber(item.substr(0, x), kMaxSide, size.width) ||
+            !parseWholeNumber(item.substr(x + 1), kMaxSide, size.height) || size.width == 0 || size.height == 0)
+            throw UsageError("--sizes needs WIDTHxHEIGHT[,WIDTHxHEIGHT...] with whole numbers from 1 to " +
+                             std::to_string(kMaxSide) + ", got '" + text + "'");
+        sizes.push_back(size);
+        start = comma + 1;
+    }
+    return sizes;
+}
+
+BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
+    BenchOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool valueInline = false;
+        if (const std::size_t equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = flag.substr(equals + 1);
+            flag = flag.substr(0, equals);
+            valueInline = true;
+        }
+        if (flag == "--help" || flag == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (flag == "--gl-call-detail") {
+            if (valueInline) throw UsageError("--gl-call-detail takes no value");
+            options.glCallDetail = true;
+            continue;
+        }
+        const bool takesValue = flag == "--frames" || flag == "--warmup" || flag == "--sizes" ||
+                                flag == "--plugin" || flag == "--reference" || flag == "--param";
+        if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
+        if (!valueInline) {
+            if (i + 1 == args.size()) throw UsageError(flag + " needs a value");
+            value = args[++i];
+        }
+        if (flag == "--frames") options.frames = parseFrameCount(flag, value, 1);
+        else if (flag == "--warmup") options.warmup = parseFrameCount(flag, value, 0);
+        else if (flag == "--sizes") options.sizes = parseSizes(value);
+        else if (flag == "--plugin") options.pluginPath = value;
+        else if (flag == "--reference") options.referencePath = value;
+        else options.parameters.push_back(parseParameter(value));
+    }
+    return options;
+}
+
+std::string benchUsage() {
+    return "usage: orin-bench [options]\n"
+           "Renders frames of the plugin and of a pass-through reference module through the\n"
+           "headless host and prints milliseconds per frame (PROCESS_OPENGL + glFinish).\n"
+           "\n"
+           "  --frames N           measured frames per module and size (default 5)\n"
+           "  --warmup N           frames rendered first and not measured (default 2)\n"
+           "  --sizes WxH[,WxH]    output sizes (default 1280x720,1920x1080)\n"
+           "  --plugin PATH        plugin module (default: Orin_Petalfall built with this tool)\n"
+           "  --reference PATH     reference module (default: Orin_Passthrough built with this tool)\n"
+           "  --param Name=value   set a plugin parameter, e.g. --param Density=0.8 (repeatable)\n"
+           "  --gl-call-detail     also list GL calls per frame by entry point\n"
+           "  --help               this text\n";
+}
+
+}  // namespace orin::bench

@@ -1,0 +1,46 @@
+// Command line of orin-bench, parsed without touching GL or the modules.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orin::bench {
+
+// A command line that cannot be understood; main prints it with a hint to
+// --help and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct FrameSize {
+    std::uint32_t width = 0, height = 0;
+};
+
+struct ParameterAssignment {
+    std::string name;
+    std::string value;  // as text: setParameterFromText reads it
+};
+
+struct BenchOptions {
+    std::uint32_t frames = 5;  // measured, per module and size
+    std::uint32_t warmup = 2;  // rendered first, not measured
+    std::vector<FrameSize> sizes = {{1280, 720}, {1920, 1080}};
+    std::string pluginPath;     // empty: the Orin_Petalfall built in this tree
+    std::string referencePath;  // empty: the Orin_Passthrough built in this tree
+    std::vector<ParameterAssignment> parameters;  // plugin only
+    bool glCallDetail = false;  // per entry point, not just the total
+    bool help = false;
+};
+
+// Accepts "--flag value" and "--flag=value". Throws UsageError.
+BenchOptions parseBenchOptions(const std::vector<std::string>& args);
+
+// "1280x720,1920x1080" -> two sizes. Throws UsageError.
+std::vector<FrameSize> parseSizes(const std::string& text);
+
+std::string benchUsage();
+
+}  // namespace orin::bench

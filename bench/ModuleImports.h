@@ -1,0 +1,20 @@
+// The GL entry points a plugin module imports, read from its ELF dynamic
+// symbol table, so the benchmark can say whether it counts all of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orin::bench {
+
+struct GLImport {
+    std::string name;  // "glUseProgram"
+    bool throughGlew;  // imported as GLEW's pointer __glewUseProgram
+};
+
+// Undefined dynamic symbols named gl<Upper>... (GL functions, not glX/glew)
+// or __glew<Upper>... (GLEW pointers, reported as gl<Upper>...). Throws
+// std::runtime_error when the file cannot be read as a 64-bit ELF module.
+std::vector<GLImport> readGLImports(const std::string& modulePath);
+
+}  // namespace orin::bench
