@@ -151,6 +151,10 @@ export WINEPREFIX="$wine_prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would wait
 # for a click.
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+# Mesa's on-disk shader cache skips compiling a shader it has seen before,
+# and with it the compiler's warnings that the host reports: without the
+# cache a run here sees what a run on a fresh machine sees.
+export MESA_SHADER_CACHE_DISABLE=true
 # One X session for the prefix set-up and the run: a wine desktop process
 # started on an earlier, closed display would make window creation fail.
 # `wineserver -w` lets the set-up's helper processes finish first.
