@@ -24,17 +24,9 @@ std::unique_ptr<GLContext> GLContext::create(const GLContextOptions& options) {
 }
 
 GLContext::GLContext(std::unique_ptr<PlatformContext> platform)
-    : platform_(std::move(platform)), debugLog_(std::make_unique<GLDebugLog>()) {}
+    : debugLog_(std::make_unique<GLDebugLog>()), platform_(std::move(platform)) {}
 
-GLContext::~GLContext() {
-    // The callback points at debugLog_, which dies with this object.
-    try {
-        platform_->makeCurrent();
-        if (debugLog_->installed()) glDebugMessageCallback(nullptr, nullptr);
-    } catch (...) {
-    }
-    platform_->releaseCurrent();
-}
+GLContext::~GLContext() = default;
 
 void GLContext::makeCurrent() { platform_->makeCurrent(); }
 

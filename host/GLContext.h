@@ -22,6 +22,7 @@ class GLContext {
 public:
     // Default: GL 4.1 core profile with the debug flag.
     static std::unique_ptr<GLContext> create(const GLContextOptions& options = {});
+    // Destroys the context; a different context that is current stays current.
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
@@ -35,8 +36,9 @@ public:
 private:
     explicit GLContext(std::unique_ptr<PlatformContext> platform);
 
-    std::unique_ptr<PlatformContext> platform_;
+    // The log outlives the platform context, whose debug callback points at it.
     std::unique_ptr<GLDebugLog> debugLog_;
+    std::unique_ptr<PlatformContext> platform_;
 };
 
 }  // namespace orin::host

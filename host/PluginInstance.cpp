@@ -71,6 +71,10 @@ float PluginInstance::queryParameter(std::uint32_t index) {
     return floatFromBits(host_.callValue(FF_GET_PARAMETER, index, id_).UIntValue);
 }
 
+FrameResult PluginInstance::process(RenderTarget& target) {
+    return process(std::vector<const InputTexture*>{}, target);
+}
+
 FrameResult PluginInstance::process(const InputTexture& input, RenderTarget& target) {
     return process(std::vector<const InputTexture*>{&input}, target);
 }

@@ -68,6 +68,8 @@ public:
     // covers it). Inputs may be empty (sources).
     FrameResult process(const std::vector<const InputTexture*>& inputs, RenderTarget& target);
     FrameResult process(const InputTexture& input, RenderTarget& target);
+    // No input texture at all (numInputTextures 0).
+    FrameResult process(RenderTarget& target);
 
     // RESIZE({0, 0, width, height}); true when the plugin accepts.
     bool resize(std::uint32_t width, std::uint32_t height);

@@ -1,0 +1,138 @@
+// Input textures and render targets agree on the row convention, pad with
+// the loud colour, premultiply straight images, and read back top-first.
+#include <GL/glew.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "GLTestFixture.h"
+#include "host/HostError.h"
+#include "host/InputTexture.h"
+#include "host/RenderTarget.h"
+
+namespace orin::host::testing {
+namespace {
+
+// 5x3, every pixel different, alpha 0, partial and full.
+Image makeStraightPicture() {
+    Image image(5, 3, false);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            std::uint8_t* p = image.at(x, y);
+            p[0] = std::uint8_t(40 * x + 10);
+            p[1] = std::uint8_t(60 * y + 20);
+            p[2] = std::uint8_t(200 - 13 * (x + y));
+            p[3] = std::array<std::uint8_t, 3>{255, 128, 0}[(x + y) % 3];
+        }
+    return image;
+}
+
+std::vector<std::uint8_t> readWholeTexture(const InputTexture& texture) {
+    std::vector<std::uint8_t> texels(std::size_t(texture.hardwareWidth()) * texture.hardwareHeight() * 4);
+    glBindTexture(GL_TEXTURE_2D, texture.handle());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+// Copies the picture part of the texture into `target` on the GPU.
+void blitPicture(const InputTexture& texture, RenderTarget& target) {
+    GLuint source = 0;
+    glGenFramebuffers(1, &source);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.handle(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer());
+    glBlitFramebuffer(0, 0, GLint(texture.width()), GLint(texture.height()), 0, 0, GLint(target.width()),
+                      GLint(target.height()), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &source);
+}
+
+struct PaddingCase {
+    const char* name;
+    std::uint32_t padX, padY;
+    bool powerOfTwo;
+    std::uint32_t hardwareWidth, hardwareHeight;
+};
+
+class TextureRoundTrip : public GLTest, public ::testing::WithParamInterface<PaddingCase> {};
+
+TEST_P(TextureRoundTrip, PictureSitsBottomLeftPremultipliedWithLoudPadding) {
+    const PaddingCase& c = GetParam();
+    const Image picture = makeStraightPicture();
+    const InputTexture texture =
+        c.powerOfTwo ? InputTexture::fromImagePowerOfTwo(picture) : InputTexture::fromImage(picture, c.padX, c.padY);
+    const ffgl::FFGLTextureStruct d = texture.description();
+    EXPECT_EQ(d.Width, 5u);
+    EXPECT_EQ(d.Height, 3u);
+    EXPECT_EQ(d.HardwareWidth, c.hardwareWidth);
+    EXPECT_EQ(d.HardwareHeight, c.hardwareHeight);
+    EXPECT_EQ(d.Handle, texture.handle());
+
+    const auto texels = readWholeTexture(texture);
+    for (std::uint32_t row = 0; row < c.hardwareHeight; ++row)
+        for (std::uint32_t x = 0; x < c.hardwareWidth; ++x) {
+            const std::uint8_t* t = &texels[(std::size_t(row) * c.hardwareWidth + x) * 4];
+            std::array<std::uint8_t, 4> expected{255, 0, 255, 255};
+            if (x < 5 && row < 3) {
+                const std::uint8_t* p = picture.at(x, 2 - row);  // GL row 0 is the picture's bottom row
+                expected = {premultiplyChannel(p[0], p[3]), premultiplyChannel(p[1], p[3]),
+                            premultiplyChannel(p[2], p[3]), p[3]};
+            }
+            ASSERT_EQ((std::array<std::uint8_t, 4>{t[0], t[1], t[2], t[3]}), expected) << "texel " << x << "," << row;
+        }
+
+    RenderTarget target(5, 3);
+    blitPicture(texture, target);
+    const Image back = target.readImage();
+    EXPECT_TRUE(back.premultiplied);
+    EXPECT_EQ(back.pixels, toPremultiplied(picture).pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Padding, TextureRoundTrip,
+                         ::testing::Values(PaddingCase{"None", 0, 0, false, 5, 3},
+                                           PaddingCase{"Plus37", 37, 37, false, 42, 40},
+                                           PaddingCase{"RightOnly", 3, 0, false, 8, 3},
+                                           PaddingCase{"PowerOfTwo", 0, 0, true, 8, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using InputTextureTest = GLTest;
+
+TEST_F(InputTextureTest, UpdateKeepsPaddingAndRejectsAnotherSize) {
+    Image picture = makeStraightPicture();
+    InputTexture texture = InputTexture::fromImage(picture, 2, 2);
+    for (auto& v : picture.pixels) v = 255;
+    texture.update(picture);
+    const auto texels = readWholeTexture(texture);
+    EXPECT_EQ(texels[0], 255);  // picture texel now white
+    EXPECT_EQ(texels[(7 * 5 - 1) * 4 + 1], 0);  // top-right padding still magenta
+    EXPECT_THROW(texture.update(Image(4, 3)), HostError);
+}
+
+using RenderTargetTest = GLTest;
+
+TEST_F(RenderTargetTest, FloatTargetReadsBackExactValuesAndByteTargetRounds) {
+    RenderTarget floats(4, 2, TargetFormat::RGBA32F);
+    floats.clear(0.25f, -0.5f, 1.5f, 0.125f);  // float targets keep values outside 0..1
+    const std::vector<float> values = floats.readFloats();
+    ASSERT_EQ(values.size(), 4u * 2u * 4u);
+    EXPECT_EQ(values[0], 0.25f);
+    EXPECT_EQ(values[1], -0.5f);
+    EXPECT_EQ(values[2], 1.5f);
+    EXPECT_EQ(values[3], 0.125f);
+
+    RenderTarget bytes(4, 2);
+    bytes.clear(0.25f, 0.5f, 1.0f, 1.0f);
+    const Image image = bytes.readImage();
+    EXPECT_EQ(image.at(3, 1)[0], 64);
+    EXPECT_EQ(image.at(3, 1)[1], 128);
+    EXPECT_EQ(image.at(3, 1)[2], 255);
+    GLint drawBinding = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    EXPECT_EQ(drawBinding, 0) << "clear() must restore the framebuffer binding";
+    EXPECT_NE(bytes.framebuffer(), 0u);
+}
+
+}  // namespace
+}  // namespace orin::host::testing
