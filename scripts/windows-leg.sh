@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows leg: cross-builds Orin_Petalfall.dll and the Windows test host
-# with mingw-w64, checks the DLL's export and import tables, and runs the
-# host under wine on a virtual X display (WGL served by Mesa llvmpipe).
+# The Windows leg: cross-builds Orin_Petalfall.dll and the Windows test
+# programs with mingw-w64, checks the DLL's export and import tables, and runs
+# the platform-layer test and the host under wine on a virtual X display (WGL
+# served by Mesa llvmpipe).
 #
 #   scripts/windows-leg.sh [build-dir]      (default: /tmp/build-win)
 #
@@ -134,11 +135,15 @@ cmake -S "$repo_root" -B "$cmake_dir" -G Ninja \
     -DORIN_GLEW_SOURCE_DIR="$glew_dir"
 
 step "build"
-cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host
+cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host orin_win32_platform_test
 paths_file="$cmake_dir/windows/leg-paths.txt"
+[[ -f $paths_file ]] || { echo "no $paths_file: the build defines no Orin_Petalfall target" >&2; false; }
 dll=$(sed -n 1p "$paths_file")
 host=$(sed -n 2p "$paths_file")
-[[ -f $dll && -f $host ]] || { echo "built files missing: '$dll' '$host'" >&2; false; }
+platform_test=$(sed -n 3p "$paths_file")
+for built in "$dll" "$host" "$platform_test"; do
+    [[ -f $built ]] || { echo "not built: '$built'" >&2; false; }
+done
 echo "DLL: $dll ($(stat -c %s "$dll") bytes)"
 x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name' || true
 
@@ -158,18 +163,24 @@ export MESA_SHADER_CACHE_DISABLE=true
 # One X session for the prefix set-up and the run: a wine desktop process
 # started on an earlier, closed display would make window creation fail.
 # `wineserver -w` lets the set-up's helper processes finish first.
+scratch="$build_root/platform-scratch"
+rm -rf "$scratch"
 timeout --kill-after=20 "$run_timeout" xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -u
+    platform_test=$1 scratch=$2 host=$3 dll=$4 last_frame=$5
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         wineboot --init || exit 1
     fi
     wineserver -w
-    wine "$@"
-    status=$?
+    wine "$platform_test" "$scratch"
+    platform_status=$?
+    wine "$host" "$dll" "$last_frame"
+    host_status=$?
     wineserver -k 2>/dev/null
     wineserver -w
-    exit $status
-' wine-run "$host" "$(windows_path "$dll")" "$(windows_path "$last_frame")"
+    exit $((platform_status != 0 || host_status != 0))
+' wine-run "$platform_test" "$(windows_path "$scratch")" \
+    "$host" "$(windows_path "$dll")" "$(windows_path "$last_frame")"
 
 printf '== %s: %ds\n' "$current_step" $((SECONDS - step_start))
 printf '== windows leg passed in %ds\n' $((SECONDS - leg_start))
