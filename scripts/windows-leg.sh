@@ -129,6 +129,13 @@ glew_dir=$(glew_source_dir)
 echo "GLEW source: $glew_dir"
 
 step "configure"
+# A build folder configured from another checkout (CI clones anew) cannot be
+# reused: CMake refuses a cache made for a different source folder.
+if [[ -f $cmake_dir/CMakeCache.txt ]] &&
+    ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$repo_root" "$cmake_dir/CMakeCache.txt"; then
+    echo "build folder was configured from another checkout: starting it afresh"
+    rm -rf "$cmake_dir"
+fi
 cmake -S "$repo_root" -B "$cmake_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo_root/cmake/toolchain-mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" \
@@ -168,6 +175,8 @@ rm -rf "$scratch"
 timeout --kill-after=20 "$run_timeout" xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -u
     platform_test=$1 scratch=$2 host=$3 dll=$4 last_frame=$5
+    # A first start creates the prefix. Debian ships 64-bit wine only, so its
+    # complaint about syswow64\rundll32.exe is expected.
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         wineboot --init || exit 1
     fi
