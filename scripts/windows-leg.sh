@@ -49,7 +49,7 @@ step() {
     step_start=$SECONDS
     printf '== %s\n' "$current_step"
 }
-trap 'echo "== windows leg FAILED during: $current_step" >&2' ERR
+trap 'echo "== windows leg FAILED during: $current_step ($((SECONDS - step_start))s; $((SECONDS - leg_start))s in all)" >&2' ERR
 
 as_root() {
     if [[ $(id -u) -eq 0 ]]; then
