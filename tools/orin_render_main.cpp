@@ -82,16 +82,11 @@ struct Job {
     RenderOptions options;
     std::optional<InputFrames> inputs;
     std::uint32_t width = 0, height = 0;
+    // Destroyed in reverse: instance, then host, then context.
     std::unique_ptr<GLContext> gl;
     std::unique_ptr<PluginHost> host;
     std::unique_ptr<PluginInstance> instance;
     std::optional<OutputFolder> output;
-
-    ~Job() {
-        // Instance before host before context.
-        instance.reset();
-        host.reset();
-    }
 };
 
 // Everything before the first frame. Throws HostError.
@@ -118,8 +113,8 @@ void prepare(Job& job) {
     job.output = OutputFolder::prepare(o.outDir, o.frames);
 }
 
-// Renders all frames; returns the count written, throws on the first failure
-// with `written` telling how far it got.
+// Renders all frames, counting them in `written`; throws on the first
+// failure, when `written` tells how far it got.
 void render(Job& job, std::size_t& written) {
     const RenderOptions& o = job.options;
     const bool tty = ::isatty(STDOUT_FILENO);
