@@ -44,6 +44,12 @@ void GLDebugLog::install() {
 void GLAPIENTRY GLDebugLog::onMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                       const GLchar* message, const void* user) {
     if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
+    // Mesa reports shader compiler warnings at high severity. They are not GL
+    // errors (a shader that does not compile fails its plugin call anyway),
+    // and some are false alarms: a global written in main() and read in a
+    // function that comes earlier in the text is reported as "used
+    // uninitialized". They are left to the compile log.
+    if (source == GL_DEBUG_SOURCE_SHADER_COMPILER && type != GL_DEBUG_TYPE_ERROR) return;
     auto* log = static_cast<GLDebugLog*>(const_cast<void*>(user));
     GLMessage entry;
     entry.source = source;
