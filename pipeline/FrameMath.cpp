@@ -63,6 +63,11 @@ float maskStabilisationMinimumBlend(float edgeSmooth, float frameDt) {
     return edgeSmooth > 0.001f ? stabilisationMinimumBlend(edgeSmooth, frameDt) : 1.0f;
 }
 
+float motionDecayPerFrame(float motionDecay, float frameDt) {
+    const double decay = std::clamp(static_cast<double>(motionDecay), 0.0, 0.999);
+    return static_cast<float>(std::pow(decay, 60.0 * static_cast<double>(frameDt)));
+}
+
 float BarClock::advance(float phase) {
     if (lastPhase - 0.5f > phase) bars += 1.0f;  // wrapped from one bar into the next
     lastPhase = phase;

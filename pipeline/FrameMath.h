@@ -41,6 +41,10 @@ float stabilisationMinimumBlend(float edgeSmooth, float frameDt);
 // The mask stabilisation copies the new mask outright when es is ~0.
 float maskStabilisationMinimumBlend(float edgeSmooth, float frameDt);
 
+// Per-frame fade of a motion history for "Motion_Decay" d: d^(60 dt), so
+// that d holds per frame at 60 frames per second.
+float motionDecayPerFrame(float motionDecay, float frameDt);
+
 // Frames of history a temporal pass ignores after its history became invalid.
 struct WarmUpCounter {
     int remaining = 0;

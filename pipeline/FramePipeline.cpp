@@ -60,7 +60,7 @@ ffgl::FFResult FramePipeline::initGL() {
 
 void FramePipeline::releaseGL() {
     for (ffgl::ShaderProgram* program :
-         {&maskProgram_, &blurProgram_, &inputStabProgram_, &maskStabProgram_, &blitProgram_})
+         {&maskProgram_, &blurProgram_, &inputStabProgram_, &maskStabProgram_, &revealProgram_, &blitProgram_})
         program->release();
     for (ffgl::RenderTarget* target : {&maskScratchA_, &maskScratchB_, &inertiaTarget_, &emptyTexture_})
         target->release();
@@ -74,6 +74,7 @@ void FramePipeline::releaseGL() {
     sceneWidth_ = sceneHeight_ = 0;
     stabActive_ = false;
     revealActive_ = false;
+    revealProgramFailed_ = false;
     blitProgramFailed_ = false;
 }
 
@@ -226,6 +227,7 @@ void FramePipeline::runStabilisationStage(FrameSetup& setup, bool reveal) {
         stabWidth_ = width;
         stabHeight_ = height;
     }
+    const bool revealReady = reveal && ensureRevealResources();
 
     const float edgeSmooth = effect_.param("Edge_Smooth", 0.8f);
     runPass({"input stabilisation",
@@ -242,7 +244,42 @@ void FramePipeline::runStabilisationStage(FrameSetup& setup, bool reveal) {
     // because the copy spans the host texture's whole allocated area.
     setup.frameInput = stabPair_.newest().texture();
 
-    // The motion-reveal history pass joins here (reveal).
+    if (revealReady) runRevealHistory();
+}
+
+bool FramePipeline::ensureRevealResources() {
+    if (!revealProgram_.ready() && !revealProgramFailed_) {
+        if (!revealProgram_.compile(glsl::field_vertex, glsl::reveal_history, "reveal history"))
+            revealProgramFailed_ = true;  // motion reveal stays off until GL release
+    }
+    if (!revealProgram_.ready()) return false;
+    if (!revealPair_.ready()) {
+        revealWarm_.arm();
+        if (!revealPair_.create(stabWidth_, stabHeight_, GL_RGBA8)) {
+            revealPair_.release();  // skipped this frame; the next frame tries again
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compares this frame's stabilised input with the previous one. Runs after
+// the stabilisation pass has flipped its pair: newest is this frame.
+void FramePipeline::runRevealHistory() {
+    const float warm = revealWarm_.warm() > 0.5f && stabWarm_.warm() > 0.5f ? 1.0f : 0.0f;
+    runPass({"reveal history",
+             revealProgram_,
+             {{"curTex", stabPair_.newest().texture()},
+              {"prevTex", stabPair_.next().texture()},
+              {"histTex", revealPair_.newest().texture()}},
+             revealPair_.next(),
+             {uniformVec2("texel", 1.0f / static_cast<float>(stabWidth_), 1.0f / static_cast<float>(stabHeight_)),
+              uniformFloat("thr", 0.14f - 0.11f * effect_.param("Motion_Sens", 0.6f)),
+              uniformFloat("decay", motionDecayPerFrame(effect_.param("Motion_Decay", 0.92f), frameDt_)),
+              uniformFloat("warm", warm)}},
+            effect_.Quad());
+    revealPair_.flip();
+    revealWarm_.countDrawn();
 }
 
 // ---------------------------------------------------------------------------

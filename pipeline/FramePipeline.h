@@ -72,6 +72,7 @@ public:
     float frameDt() const { return frameDt_; }
     const PingPongPair& maskField() const { return maskFieldPair_; }
     const PingPongPair& stabilisedInput() const { return stabPair_; }
+    const PingPongPair& revealField() const { return revealPair_; }
     int sceneWidth() const { return sceneWidth_; }
     int sceneHeight() const { return sceneHeight_; }
 
@@ -86,6 +87,8 @@ private:
     void runMainPass(const FrameSetup& setup, MainTarget target);
     void runUpscalingBlit(const FrameSetup& setup);
 
+    bool ensureRevealResources();
+    void runRevealHistory();
     bool ensureBlitProgram();
     void restoreViewport(const FrameSetup& setup) const;
 
@@ -95,7 +98,9 @@ private:
     ffgl::ShaderProgram blurProgram_;
     ffgl::ShaderProgram inputStabProgram_;
     ffgl::ShaderProgram maskStabProgram_;
-    ffgl::ShaderProgram blitProgram_;
+    ffgl::ShaderProgram revealProgram_;  // compiled on first need
+    bool revealProgramFailed_ = false;
+    ffgl::ShaderProgram blitProgram_;  // compiled on first need
     bool blitProgramFailed_ = false;
 
     ffgl::RenderTarget maskScratchA_;

@@ -66,7 +66,8 @@ void EffectHarness::TearDown() {
 void EffectHarness::startFreshEffect() {
     releaseEffect();
     viewport_ = ffgl::FFGLViewportStruct{0, 0, kViewportWidth, kViewportHeight};
-    hostTarget_ = std::make_unique<host::RenderTarget>(viewport_.width, viewport_.height);
+    if (!hostTarget_ || hostTarget_->width() != viewport_.width || hostTarget_->height() != viewport_.height)
+        hostTarget_ = std::make_unique<host::RenderTarget>(viewport_.width, viewport_.height);
     effect_ = std::make_unique<Tarn_Petalfall>();
     ASSERT_EQ(effect_->InitGL(viewport_), ffgl::FF_SUCCESS);
     glReady_ = true;
@@ -80,6 +81,14 @@ void EffectHarness::releaseEffect() {
         for (const std::string& error : gl_->debugLog().errorTexts()) ADD_FAILURE() << "GL error: " << error;
         gl_->debugLog().clear();
     }
+}
+
+void EffectHarness::reinitialiseGL() {
+    ASSERT_TRUE(glReady_);
+    effect_->DeInitGL();
+    glReady_ = false;
+    ASSERT_EQ(effect_->InitGL(viewport_), ffgl::FF_SUCCESS);
+    glReady_ = true;
 }
 
 void EffectHarness::setParameter(const std::string& name, float value) {

@@ -62,6 +62,9 @@ protected:
     // viewport: nothing allocated yet, every warm-up still ahead.
     void startFreshEffect();
     void releaseEffect();
+    // GL release and a new GL initialisation of the same instance, as a host
+    // does on a context change.
+    void reinitialiseGL();
 
     void setParameter(const std::string& name, float value);
 
@@ -76,8 +79,10 @@ protected:
     void resizeViewport(std::uint32_t width, std::uint32_t height);
 
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
+    const host::RenderTarget& hostTarget() const { return *hostTarget_; }
     Readback<float> newestMaskField() const { return readFloats(pipeline().maskField().newest()); }
     Readback<std::uint8_t> newestStabilisedInput() const { return readBytes(pipeline().stabilisedInput().newest()); }
+    Readback<std::uint8_t> newestRevealField() const { return readBytes(pipeline().revealField().newest()); }
 
 private:
     std::unique_ptr<host::GLContext> gl_;
