@@ -230,6 +230,20 @@ inline float floatFromBits(uint32 bits) {
     return value;
 }
 
+// FFMixed from a 32-bit value, with the upper half of the pointer zeroed on
+// 64-bit, as hosts compare whole words.
+inline FFMixed mixedFromUInt(uint32 value) {
+    FFMixed mixed;
+    mixed.PointerValue = nullptr;
+    mixed.UIntValue = value;
+    return mixed;
+}
+inline FFMixed mixedFromPointer(const void* pointer) {
+    FFMixed mixed;
+    mixed.PointerValue = const_cast<void*>(pointer);
+    return mixed;
+}
+
 using PlugMainFunc = FFMixed (*)(uint32 functionCode, FFMixed inputValue, void* instanceId);
 using LogCallbackFunc = void (*)(const char*);
 using SetLogCallbackFunc = void (*)(LogCallbackFunc);

@@ -19,17 +19,8 @@
 namespace ffgl {
 namespace {
 
-FFMixed uintResult(uint32 value) {
-    FFMixed result;
-    result.PointerValue = nullptr;  // zero the upper half on 64-bit
-    result.UIntValue = value;
-    return result;
-}
-FFMixed pointerResult(const void* pointer) {
-    FFMixed result;
-    result.PointerValue = const_cast<void*>(pointer);
-    return result;
-}
+FFMixed uintResult(uint32 value) { return mixedFromUInt(value); }
+FFMixed pointerResult(const void* pointer) { return mixedFromPointer(pointer); }
 FFMixed failResult() { return uintResult(FF_FAIL); }
 
 // Live instances, so that a stale or foreign id is refused instead of used.

@@ -126,16 +126,11 @@ FFMixed PluginHost::call(std::uint32_t code, FFMixed input, void* instance) {
 }
 
 FFMixed PluginHost::callValue(std::uint32_t code, std::uint32_t value, void* instance) {
-    FFMixed input;
-    input.PointerValue = nullptr;  // clear the upper half too
-    input.UIntValue = value;
-    return call(code, input, instance);
+    return call(code, ffgl::mixedFromUInt(value), instance);
 }
 
 FFMixed PluginHost::callPointer(std::uint32_t code, const void* pointer, void* instance) {
-    FFMixed input;
-    input.PointerValue = const_cast<void*>(pointer);
-    return call(code, input, instance);
+    return call(code, ffgl::mixedFromPointer(pointer), instance);
 }
 
 void PluginHost::readMetadata() {

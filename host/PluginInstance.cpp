@@ -58,8 +58,7 @@ void PluginInstance::flushParameters() {
         if (!pending_[i]) continue;
         SetParameterStruct request{};
         request.ParameterNumber = i;
-        request.NewParameterValue.PointerValue = nullptr;
-        request.NewParameterValue.UIntValue = floatBits(values_[i]);
+        request.NewParameterValue = mixedFromUInt(floatBits(values_[i]));
         if (host_.callPointer(FF_SET_PARAMETER, &request, id_).UIntValue != FF_SUCCESS)
             host_.reportIssue("SET_PARAMETER: the plugin refused " + host_.parameters()[i].name + " = " +
                               std::to_string(values_[i]));

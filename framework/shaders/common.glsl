@@ -287,19 +287,27 @@ float maskAt(vec2 p) {
 // Lights a straight colour as if the person were an inflated relief. Diffuse
 // and specular are divided by their flat-surface values, so a flat area only
 // picks up occlusion and nothing changes outside the person.
-vec3 vol3D(vec3 col, vec2 uv, float amt) {
-    if (amt <= 0.001) return col;
+// Relief of the person from the mask field around uv (two field texels
+// apart): F the field at uv; gB the gradient of the height 0.65 b + 0.35 g;
+// gL the luma relief (a), only inside the mask; gM the crisp mask edge (r).
+void fxReliefGradients(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM) {
     vec2 e = fieldTexel * 2.0;
-    vec4 F = field(uv);
+    F = field(uv);
     vec4 Fx1 = field(uv + vec2(e.x, 0.0));
     vec4 Fx0 = field(uv - vec2(e.x, 0.0));
     vec4 Fy1 = field(uv + vec2(0.0, e.y));
     vec4 Fy0 = field(uv - vec2(0.0, e.y));
+    gB = vec2((0.65 * Fx1.b + 0.35 * Fx1.g) - (0.65 * Fx0.b + 0.35 * Fx0.g),
+              (0.65 * Fy1.b + 0.35 * Fy1.g) - (0.65 * Fy0.b + 0.35 * Fy0.g));
+    gL = vec2(Fx1.a - Fx0.a, Fy1.a - Fy0.a) * step(0.2, F.r);
+    gM = vec2(Fx1.r - Fx0.r, Fy1.r - Fy0.r);
+}
 
-    vec2 gB = vec2((0.65 * Fx1.b + 0.35 * Fx1.g) - (0.65 * Fx0.b + 0.35 * Fx0.g),
-                   (0.65 * Fy1.b + 0.35 * Fy1.g) - (0.65 * Fy0.b + 0.35 * Fy0.g));
-    vec2 gL = vec2(Fx1.a - Fx0.a, Fy1.a - Fy0.a) * step(0.2, F.r);
-    vec2 gM = vec2(Fx1.r - Fx0.r, Fy1.r - Fy0.r);
+vec3 vol3D(vec3 col, vec2 uv, float amt) {
+    if (amt <= 0.001) return col;
+    vec4 F;
+    vec2 gB, gL, gM;
+    fxReliefGradients(uv, F, gB, gL, gM);
     vec3 N = normalize(vec3(-(gB * 7.0 + gM * 1.2 + gL * 1.8), 1.0));
 
     vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
@@ -356,15 +364,9 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi,
 // Turns a finished premultiplied 2D effect colour into a lit, 3D-looking
 // figure with a material rim and a drop shadow.
 vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow) {
-    vec2 e = fieldTexel * 2.0;
-    vec4 F = field(uv);
-    vec4 Fx1 = field(uv + vec2(e.x, 0.0));
-    vec4 Fx0 = field(uv - vec2(e.x, 0.0));
-    vec4 Fy1 = field(uv + vec2(0.0, e.y));
-    vec4 Fy0 = field(uv - vec2(0.0, e.y));
-    vec2 gB = vec2((0.65 * Fx1.b + 0.35 * Fx1.g) - (0.65 * Fx0.b + 0.35 * Fx0.g),
-                   (0.65 * Fy1.b + 0.35 * Fy1.g) - (0.65 * Fy0.b + 0.35 * Fy0.g));
-    vec2 gL = vec2(Fx1.a - Fx0.a, Fy1.a - Fy0.a) * step(0.2, F.r);
+    vec4 F;
+    vec2 gB, gL, gM;  // no edge term here: gM is not used
+    fxReliefGradients(uv, F, gB, gL, gM);
     vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
 
     vec3 c = fx.a > 1e-4 ? fx.rgb / fx.a : vec3(0.0);

@@ -17,17 +17,8 @@ using ffgl::FF_FAIL;
 using ffgl::FF_SUCCESS;
 using ffgl::FFMixed;
 
-FFMixed value(ffgl::uint32 v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-FFMixed pointer(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
+FFMixed value(ffgl::uint32 v) { return ffgl::mixedFromUInt(v); }
+FFMixed pointer(const void* p) { return ffgl::mixedFromPointer(p); }
 
 class BoundaryTest : public PluginFixture {};
 

@@ -69,12 +69,8 @@ TEST_F(PetalfallRenderTest, MixZeroGivesTheInputBack) {
 TEST_F(PetalfallRenderTest, PaletteIndexIsRoundedAndClamped) {
     auto renderWithRawPalette = [&](float palette) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
-        ffgl::SetParameterStruct set{0, {}};
-        set.NewParameterValue.PointerValue = nullptr;
-        set.NewParameterValue.UIntValue = ffgl::floatBits(palette);
-        ffgl::FFMixed in;
-        in.PointerValue = &set;
-        EXPECT_EQ(pluginHost->call(ffgl::FF_SET_PARAMETER, in, instance->id()).UIntValue, ffgl::FF_SUCCESS);
+        ffgl::SetParameterStruct set{0, ffgl::mixedFromUInt(ffgl::floatBits(palette))};
+        EXPECT_EQ(pluginHost->callPointer(ffgl::FF_SET_PARAMETER, &set, instance->id()).UIntValue, ffgl::FF_SUCCESS);
         host::RenderTarget target(kWidth, kHeight);
         host::InputTexture input =
             host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Alpha));
@@ -222,10 +218,8 @@ TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
     // An input list whose first entry is NULL fails the same way.
     ffgl::FFGLTextureStruct* noTexture = nullptr;
     ffgl::ProcessOpenGLStruct nullEntry{1, &noTexture, target.framebuffer()};
-    ffgl::FFMixed in;
-    in.PointerValue = &nullEntry;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-    EXPECT_EQ(pluginHost->call(ffgl::FF_PROCESS_OPENGL, in, instance->id()).UIntValue, ffgl::FF_FAIL);
+    EXPECT_EQ(pluginHost->callPointer(ffgl::FF_PROCESS_OPENGL, &nullEntry, instance->id()).UIntValue, ffgl::FF_FAIL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -82,17 +82,8 @@ GLuint compileProgram() {
     return program;
 }
 
-FFMixed value(uint32 v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-FFMixed pointer(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
+FFMixed value(uint32 v) { return mixedFromUInt(v); }
+FFMixed pointer(const void* p) { return mixedFromPointer(p); }
 FFMixed fail() { return value(FF_FAIL); }
 
 bool writeString(const GetStringStruct* request, const std::string& text) {
