@@ -71,14 +71,22 @@ void main() {
     res = over(outPM(lp(pal, 1), rim * 0.5), res);
 
     // Two layers of flowers on grids that fall with the drift; each pixel
-    // visits only the 3 x 3 cells around it.
+    // visits only the cells around it. A flower's centre lies within
+    // 0.15..0.85 of its cell across and 0.25..0.75 up, and it covers at most
+    // 1.6 x 0.38 = 0.608 cells around it, so a pixel in the left (lower) half
+    // of its cell can only be reached from its own cell and the one to the
+    // left (below), one in the right (upper) half from its own and the one to
+    // the right (above). Visiting those 2 x 2 of the 3 x 3 neighbours gives
+    // the same picture: every other candidate is fully transparent there.
     for (int layer = 0; layer < 2; ++layer) {
         float fl = float(layer);
         float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
         vec2 vel = vec2(-0.004, -0.05) * Drift * (1.0 + 0.5 * fl);
-        vec2 id0 = floor((P - vel * time) / cell);
-        for (int oy = -1; oy <= 1; ++oy) {
-            for (int ox = -1; ox <= 1; ++ox) {
+        vec2 gridPos = (P - vel * time) / cell;
+        vec2 id0 = floor(gridPos);
+        ivec2 first = ivec2(step(0.5, gridPos - id0)) - 1;  // -1 in the lower half, 0 in the upper
+        for (int oy = first.y; oy <= first.y + 1; ++oy) {
+            for (int ox = first.x; ox <= first.x + 1; ++ox) {
                 vec2 id = id0 + vec2(float(ox), float(oy));
                 vec3 h = hash32(id + 13.0 * fl);
                 vec2 c = (id + 0.25 + 0.5 * h.xy) * cell + vel * time

@@ -195,3 +195,85 @@ TEST_F(PetalfallGpuTest, PaletteIndexIsRoundedAndClamped) {
 
 }  // namespace
 }  // namespace orin::test
+
+namespace orin::test {
+namespace {
+
+// The flower loop visits only the 2 x 2 nearest of the 3 x 3 cells around a
+// pixel; the skipped ones can never reach it. Rendering the same program
+// with the full 3 x 3 loop must give exactly the same picture.
+TEST(PetalfallFlowerCells, NearestCellsGiveTheSamePictureAsTheFullNeighbourhood) {
+    ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+    std::string fullLoop = glsl::petalfall;
+    const std::pair<std::string, std::string> loops[] = {
+        {"for (int oy = first.y; oy <= first.y + 1; ++oy)", "for (int oy = -1; oy <= 1; ++oy)"},
+        {"for (int ox = first.x; ox <= first.x + 1; ++ox)", "for (int ox = -1; ox <= 1; ++ox)"},
+    };
+    for (const auto& [nearest, full] : loops) {
+        const size_t at = fullLoop.find(nearest);
+        ASSERT_NE(at, std::string::npos) << "the flower loop changed: " << nearest;
+        fullLoop.replace(at, nearest.size(), full);
+    }
+    ShaderTestProgram nearestProgram(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
+    ShaderTestProgram fullProgram(effectProgramText(fullLoop, {true, true}, petalfallParameters()));
+    ASSERT_TRUE(nearestProgram.ok()) << nearestProgram.log();
+    ASSERT_TRUE(fullProgram.ok()) << fullProgram.log();
+
+    // A person in the middle third of the picture, so that flowers gather.
+    std::vector<Rgba> field(16 * 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float inside = (x >= 5 && x < 11) ? 1.0f : 0.0f;
+            field[size_t(y * 16 + x)] = Rgba{inside, inside, inside, 0.5f * inside};
+        }
+    TestTexture maskField(16, 9, field);
+    TestTexture empty(Rgba{0, 0, 0, 0});
+    TestTexture input(Rgba{0.4f, 0.3f, 0.2f, 1.0f});
+
+    struct Case {
+        float size, density, drift, spin, time;
+    };
+    const Case cases[] = {
+        {0.085f, 1.0f, 0.66f, 0.3f, 1.5f},
+        {0.2f, 1.0f, 2.0f, 2.0f, 7.25f},  // largest flowers, fastest fall and spin
+        {0.02f, 1.0f, 0.0f, 0.0f, 3.0f},  // smallest flowers: many cells per pixel row
+    };
+    for (ShaderTestProgram* program : {&nearestProgram, &fullProgram}) {
+        program->bindTexture("inputTexture", 0, input);
+        program->bindTexture("maskField", 1, maskField);
+        program->bindTexture("physField", 2, empty);
+        program->bindTexture("revealField", 3, empty);
+        program->bindTexture("inertiaField", 4, empty);
+        program->setVec2("fieldTexel", 1.0f / 16.0f, 1.0f / 9.0f);
+        program->setFloat("Inertia", 0.0f);
+        program->setFloat("Mix", 1.0f);
+        program->setFloat("Glow", 0.6f);
+        program->setFloat("Body_Tint", 0.6f);
+        program->setFloat("Scope", 1.0f);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE("Size " + std::to_string(c.size) + " at t = " + std::to_string(c.time));
+        std::vector<Rgba> pictures[2];
+        int index = 0;
+        for (ShaderTestProgram* program : {&nearestProgram, &fullProgram}) {
+            program->setFloat("Size", c.size);
+            program->setFloat("Density", c.density);
+            program->setFloat("Drift", c.drift);
+            program->setFloat("Spin", c.spin);
+            program->setFloat("time", c.time);
+            pictures[index++] = program->render(160, 90);
+        }
+        int different = 0, flowerPixels = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            const Rgba& a = pictures[0][i];
+            const Rgba& b = pictures[1][i];
+            different += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+            flowerPixels += a.a > 0.05f && i % 160 < 40;  // left of the person: only flowers are there
+        }
+        EXPECT_EQ(different, 0);
+        EXPECT_GT(flowerPixels, 20) << "the picture has flowers to compare";
+    }
+}
+
+}  // namespace
+}  // namespace orin::test
