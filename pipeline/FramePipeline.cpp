@@ -104,12 +104,12 @@ ffgl::FFResult FramePipeline::render(const ffgl::ProcessOpenGLStruct& frame) {
 
     // "stab": input stabilisation and motion-reveal history.
     passTimerBegin(kBracketStab);
-    const float edgeSmooth = effect_.param("Edge_Smooth", 0.8f);
+    setup.edgeSmooth = effect_.param("Edge_Smooth", 0.8f);
     bool reveal = false;
     if (effect_.config().motionRevealEnabled)
         reveal = effect_.param("Motion_Mode", 0.0f) > 0.5f && effect_.param("Motion", 1.0f) > 0.001f;
     const bool scopePerson = effect_.param("Scope", 1.0f) >= 0.5f;
-    if ((scopePerson && edgeSmooth > 0.001f) || reveal) {
+    if ((scopePerson && setup.edgeSmooth > 0.001f) || reveal) {
         runStabilisationStage(setup, reveal);
     } else {
         stabActive_ = false;
@@ -118,7 +118,7 @@ ffgl::FFResult FramePipeline::render(const ffgl::ProcessOpenGLStruct& frame) {
 
     // "fields": mask, motion, frame delta, body physics.
     passTimerBegin(kBracketFields);
-    runMaskField(setup, edgeSmooth);
+    runMaskField(setup);
     if (effect_.config().motionFieldEnabled) runMotionField(setup);
     frameDt_ = advanceFrameDelta(lastPhysTime_, effect_.HostTime());
     runBodyPhysics(setup, effect_.param("Inertia", 1.0f));

@@ -46,6 +46,7 @@ struct FrameSetup {
     float maxV = 1.0f;
     float maskMode = 0.0f;
     float lumaKey = 0.12f;
+    float edgeSmooth = 0.8f;  // "Edge_Smooth": input and mask stabilisation
     GLint hostViewport[4] = {0, 0, 0, 0};
     float renderScale = 1.0f;
     int scaledWidth = 16;
@@ -80,7 +81,7 @@ private:
     // Frame stages, in frame order.
     bool ensureFieldTargets(int height);
     void runStabilisationStage(FrameSetup& setup, bool reveal);
-    void runMaskField(const FrameSetup& setup, float edgeSmooth);
+    void runMaskField(const FrameSetup& setup);
     void runMotionField(const FrameSetup& setup);
     void runBodyPhysics(const FrameSetup& setup, float inertia);
     MainTarget prepareMainTarget(const FrameSetup& setup);

@@ -6,7 +6,7 @@
 
 namespace orin {
 
-void FramePipeline::runMaskField(const FrameSetup& setup, float edgeSmooth) {
+void FramePipeline::runMaskField(const FrameSetup& setup) {
     const float texelU = 1.0f / static_cast<float>(kFieldWidth);
     const float texelV = 1.0f / static_cast<float>(fieldHeight_);
     const ffgl::ScreenQuad& quad = effect_.Quad();
@@ -34,7 +34,7 @@ void FramePipeline::runMaskField(const FrameSetup& setup, float edgeSmooth) {
              maskStabProgram_,
              {{"curTex", maskScratchA_.texture()}, {"prevTex", maskFieldPair_.newest().texture()}},
              maskFieldPair_.next(),
-             {uniformFloat("amin", maskStabilisationMinimumBlend(edgeSmooth, frameDt_)),
+             {uniformFloat("amin", maskStabilisationMinimumBlend(setup.edgeSmooth, frameDt_)),
               uniformFloat("warm", maskWarm_.warm())}},
             quad);
     maskFieldPair_.flip();

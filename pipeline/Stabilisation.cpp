@@ -39,12 +39,11 @@ void FramePipeline::runStabilisationStage(FrameSetup& setup, bool reveal) {
     }
     const bool revealReady = reveal && ensureRevealResources();
 
-    const float edgeSmooth = effect_.param("Edge_Smooth", 0.8f);
     runPass({"input stabilisation",
              inputStabProgram_,
              {{"inputTexture", setup.hostInput}, {"prevTex", stabPair_.newest().texture()}},
              stabPair_.next(),
-             {uniformFloat("amin", stabilisationMinimumBlend(edgeSmooth, frameDt_)),
+             {uniformFloat("amin", stabilisationMinimumBlend(setup.edgeSmooth, frameDt_)),
               uniformFloat("warm", stabWarm_.warm())}},
             effect_.Quad());
     stabPair_.flip();
