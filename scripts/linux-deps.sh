@@ -6,7 +6,7 @@ set -euo pipefail
 orin_linux_packages=(
     cmake ninja-build g++ pkg-config
     libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
-    libpng-dev googletest libgtest-dev glslang-tools
+    libpng-dev googletest libgtest-dev libgmock-dev glslang-tools
 )
 
 orin_install_missing() {
