@@ -160,6 +160,11 @@ step "PE tables"
 step "wine run"
 rm -f "$last_frame"
 export WINEPREFIX="$wine_prefix" WINEARCH=win64 WINEDEBUG=-all
+# wine turns Windows' UTF-16 file names into Linux ones through the locale's
+# character set; under the bare "C" locale of a fresh machine non-ASCII names
+# cannot be made at all. A UTF-8 locale (built into Debian's libc) makes the
+# run the same everywhere.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # No Mono or Gecko: nothing here needs them, and their installers would wait
 # for a click.
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
