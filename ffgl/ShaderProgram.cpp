@@ -52,6 +52,24 @@ void reportFailure(const char* prefix, const char* label, const std::string& log
     logLine(line);
 }
 
+// In debug builds a failed stage also prints its text with line numbers, so
+// the compiler's "0:592(12)" can be read against the assembled program.
+void reportSource([[maybe_unused]] const std::string& text) {
+#ifndef NDEBUG
+    std::string numbered;
+    int lineNumber = 1;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        numbered += std::to_string(lineNumber++) + ": " + text.substr(start, stop - start) + "\n";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    logLine(numbered);
+#endif
+}
+
 GLuint compileStage(GLenum stage, const std::string& text, const char* label) {
     GLuint shader = glCreateShader(stage);
     const char* source = text.c_str();
@@ -62,6 +80,7 @@ GLuint compileStage(GLenum stage, const std::string& text, const char* label) {
     if (ok != GL_TRUE) {
         reportFailure(stage == GL_VERTEX_SHADER ? "Vertex Shader error: " : "Fragment Shader error: ",
                       label, shaderLog(shader));
+        reportSource(text);
         glDeleteShader(shader);
         return 0;
     }
