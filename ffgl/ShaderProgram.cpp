@@ -45,11 +45,11 @@ std::string programLog(GLuint program) {
     return log;
 }
 
+// The prefix and the compiler's log, as they are; the program's name goes on
+// a line of its own before them.
 void reportFailure(const char* prefix, const char* label, const std::string& log) {
-    std::string line = prefix;
-    if (label) line += std::string("[") + label + "] ";
-    line += log;
-    logLine(line);
+    if (label) logLine(std::string("in the ") + label + " program:");
+    logLine(prefix + log);
 }
 
 // In debug builds a failed stage also prints its text with line numbers, so
