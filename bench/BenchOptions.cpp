@@ -2,27 +2,16 @@
 
 #include <algorithm>
 
+#include "tools/CommandLineValues.h"
+
 namespace orin::bench {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint32_t kMaxFrames = 100000;
-
-bool parseWholeNumber(const std::string& text, std::uint32_t limit, std::uint32_t& out) {
-    if (text.empty() || text.size() > 9) return false;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + std::uint32_t(c - '0');
-    }
-    if (value > limit) return false;
-    out = value;
-    return true;
-}
 
 std::uint32_t parseFrameCount(const std::string& flag, const std::string& text, std::uint32_t minimum) {
     std::uint32_t value = 0;
-    if (!parseWholeNumber(text, kMaxFrames, value) || value < minimum)
+    if (!tools::parseWholeNumber(text, kMaxFrames, value) || value < minimum)
         throw UsageError(flag + " needs a whole number from " + std::to_string(minimum) + " to " +
                          std::to_string(kMaxFrames) + ", got '" + text + "'");
     return value;
@@ -43,12 +32,10 @@ std::vector<FrameSize> parseSizes(const std::string& text) {
     while (start <= text.size()) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
         const std::string item = text.substr(start, comma - start);
-        const std::size_t x = item.find_first_of("xX");
         FrameSize size;
-        if (x == std::string::npos || !parseWholeNumber(item.substr(0, x), kMaxSide, size.width) ||
-            !parseWholeNumber(item.substr(x + 1), kMaxSide, size.height) || size.width == 0 || size.height == 0)
+        if (!tools::parseFrameSize(item, size.width, size.height))
             throw UsageError("--sizes needs WIDTHxHEIGHT[,WIDTHxHEIGHT...] with whole numbers from 1 to " +
-                             std::to_string(kMaxSide) + ", got '" + text + "'");
+                             std::to_string(tools::kMaxFrameSide) + ", got '" + text + "'");
         sizes.push_back(size);
         start = comma + 1;
     }

@@ -6,23 +6,12 @@
 #include <functional>
 #include <map>
 
+#include "tools/CommandLineValues.h"
+
 namespace orin::render {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint32_t kMaxFrames = 1000000;
-
-bool parseUnsigned(const std::string& text, std::uint64_t limit, std::uint32_t& out) {
-    if (text.empty() || text.size() > 10) return false;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + std::uint64_t(c - '0');
-    }
-    if (value > limit) return false;
-    out = std::uint32_t(value);
-    return true;
-}
 
 double parsePositive(const std::string& flag, const std::string& text, double max) {
     errno = 0;
@@ -42,7 +31,7 @@ Padding parsePadding(const std::string& text) {
         padding.mode = Padding::Mode::PowerOfTwo;
         return padding;
     }
-    if (!parseUnsigned(text, 4096, padding.texels))
+    if (!tools::parseWholeNumber(text, 4096, padding.texels))
         throw UsageError("--pad needs none, pow2 or a texel count up to 4096, got '" + text + "'");
     padding.mode = padding.texels ? Padding::Mode::Texels : Padding::Mode::None;
     return padding;
@@ -61,14 +50,9 @@ ParameterAssignment parseParameterAssignment(const std::string& text) {
 }
 
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
-    const std::size_t x = text.find_first_of("xX");
-    std::uint32_t w = 0, h = 0;
-    if (x == std::string::npos || !parseUnsigned(text.substr(0, x), kMaxSide, w) ||
-        !parseUnsigned(text.substr(x + 1), kMaxSide, h) || w == 0 || h == 0)
-        throw UsageError("--size needs WIDTHxHEIGHT with whole numbers from 1 to " + std::to_string(kMaxSide) +
-                         ", got '" + text + "'");
-    width = w;
-    height = h;
+    if (!tools::parseFrameSize(text, width, height))
+        throw UsageError("--size needs WIDTHxHEIGHT with whole numbers from 1 to " +
+                         std::to_string(tools::kMaxFrameSide) + ", got '" + text + "'");
 }
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
@@ -81,7 +65,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"--out", [&](const std::string& v) { options.outDir = v; outGiven = true; }},
         {"--frames",
          [&](const std::string& v) {
-             if (!parseUnsigned(v, kMaxFrames, options.frames) || options.frames == 0)
+             if (!tools::parseWholeNumber(v, kMaxFrames, options.frames) || options.frames == 0)
                  throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) +
                                   ", got '" + v + "'");
          }},
