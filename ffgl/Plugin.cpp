@@ -37,6 +37,15 @@ FFResult Plugin::InitGL(const FFGLViewportStruct& viewport) {
         releaseSdkResources();
         return FF_FAIL;
     }
+    standardUniforms_.resolution = mainProgram_.uniform("resolution");
+    standardUniforms_.time = mainProgram_.uniform("time");
+    standardUniforms_.deltaTime = mainProgram_.uniform("deltaTime");
+    standardUniforms_.frame = mainProgram_.uniform("frame");
+    standardUniforms_.bpm = mainProgram_.uniform("bpm");
+    standardUniforms_.phase = mainProgram_.uniform("phase");
+    standardUniforms_.parameters.clear();
+    for (int i = 0; i < parameterCount(); ++i)
+        standardUniforms_.parameters.push_back(mainProgram_.uniform(parameter(static_cast<uint32>(i))->name.c_str()));
     if (Init() != FF_SUCCESS) {
         // Everything the attempt made goes again: the hook's own objects and ours.
         Clean();
@@ -58,16 +67,15 @@ FFResult Plugin::ProcessOpenGL(const ProcessOpenGLStruct& frame) {
 
 void Plugin::sendStandardUniforms() const {
     const FFGLViewportStruct& viewport = currentViewport();
-    mainProgram_.setVec2("resolution", static_cast<float>(viewport.width), static_cast<float>(viewport.height));
-    mainProgram_.setFloat("time", clock_.time);
-    mainProgram_.setFloat("deltaTime", clock_.deltaTime);
-    mainProgram_.setInt("frame", clock_.frame);
-    mainProgram_.setFloat("bpm", clock_.bpm);
-    mainProgram_.setFloat("phase", clock_.barPhase);
-    for (int i = 0; i < parameterCount(); ++i) {
-        const uint32 index = static_cast<uint32>(i);
-        mainProgram_.setFloat(parameter(index)->name.c_str(), parameterValue(index));
-    }
+    const StandardUniforms& uniforms = standardUniforms_;
+    uniforms.resolution.set(static_cast<float>(viewport.width), static_cast<float>(viewport.height));
+    uniforms.time.set(clock_.time);
+    uniforms.deltaTime.set(clock_.deltaTime);
+    uniforms.frame.set(static_cast<int>(clock_.frame));
+    uniforms.bpm.set(clock_.bpm);
+    uniforms.phase.set(clock_.barPhase);
+    for (size_t i = 0; i < uniforms.parameters.size(); ++i)
+        uniforms.parameters[i].set(parameterValue(static_cast<uint32>(i)));
 }
 
 FFResult Plugin::DeInitGL() {
@@ -78,6 +86,7 @@ FFResult Plugin::DeInitGL() {
 
 void Plugin::releaseSdkResources() {
     mainProgram_.release();
+    standardUniforms_ = StandardUniforms{};
     quad_.release();
 }
 

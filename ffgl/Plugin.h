@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ffgl/CFFGLPlugin.h"
 #include "ffgl/FrameClock.h"
@@ -54,11 +55,19 @@ protected:
     float BarPhase() const { return clock_.barPhase; }
 
 private:
+    // Where the standard and parameter uniforms live in the main program,
+    // looked up once after it is compiled.
+    struct StandardUniforms {
+        Uniform resolution, time, deltaTime, frame, bpm, phase;
+        std::vector<Uniform> parameters;  // by parameter index
+    };
+
     void sendStandardUniforms() const;
     void releaseSdkResources();
 
     std::string fragmentCode_;
     ShaderProgram mainProgram_;
+    StandardUniforms standardUniforms_;
     ScreenQuad quad_;
     FrameClock clock_;
 };

@@ -19,6 +19,9 @@ RenderTarget::RenderTarget(RenderTarget&& other) noexcept { *this = std::move(ot
 
 RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
     if (this != &other) {
+        // What this target held goes now; handing it to `other` would lose
+        // it, since targets are released explicitly and not on destruction.
+        release();
         std::swap(framebuffer_, other.framebuffer_);
         std::swap(texture_, other.texture_);
         std::swap(width_, other.width_);
@@ -34,6 +37,9 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     glGenTextures(1, &texture_);
     glGenFramebuffers(1, &framebuffer_);
     {
+        // Storage only, no pixels: with a host's pixel-unpack buffer bound the
+        // null pointer would be read as an offset into that buffer.
+        ScopedBufferBinding noUnpackBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         Scoped2DTextureBinding textureBinding(texture_);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA,
                      pixelTypeFor(internalFormat), nullptr);
@@ -70,9 +76,15 @@ void RenderTarget::release() {
 void RenderTarget::clear() const {
     if (!framebuffer_) return;
     ScopedFramebufferBinding framebufferBinding(framebuffer_);
-    ScopedViewport viewport(0, 0, width_, height_);
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // A clear obeys the scissor box and the colour mask, which the host may
+    // have set; the clear colour is left alone.
+    ScopedDefaultRasterState rasterState;
+    clearColourBuffer();
+}
+
+void clearColourBuffer() {
+    static constexpr GLfloat kTransparentBlack[4] = {0.f, 0.f, 0.f, 0.f};
+    glClearBufferfv(GL_COLOR, 0, kTransparentBlack);
 }
 
 }  // namespace ffgl

@@ -29,8 +29,9 @@ public:
     int height() const { return height_; }
     GLenum internalFormat() const { return internalFormat_; }
 
-    // Clears the colour buffer to transparent black. Binds the framebuffer and
-    // viewport for the duration and restores both.
+    // Clears the whole colour buffer to transparent black, whatever scissor
+    // box, colour mask or clear colour the context holds. Binds the
+    // framebuffer for the duration and restores the earlier bindings.
     void clear() const;
 
 private:
@@ -40,5 +41,9 @@ private:
     int height_ = 0;
     GLenum internalFormat_ = 0;
 };
+
+// Clears the bound draw framebuffer's colour buffer to transparent black
+// without touching the clear colour. Obeys scissor test and colour mask.
+void clearColourBuffer();
 
 }  // namespace ffgl

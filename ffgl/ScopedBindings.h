@@ -27,21 +27,6 @@ private:
     GLint previousRead_ = 0;
 };
 
-// Sets a viewport; restores the earlier one.
-class ScopedViewport {
-public:
-    ScopedViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-        glGetIntegerv(GL_VIEWPORT, previous_);
-        glViewport(x, y, width, height);
-    }
-    ~ScopedViewport() { glViewport(previous_[0], previous_[1], previous_[2], previous_[3]); }
-    ScopedViewport(const ScopedViewport&) = delete;
-    ScopedViewport& operator=(const ScopedViewport&) = delete;
-
-private:
-    GLint previous_[4] = {0, 0, 0, 0};
-};
-
 // Binds a program; the scope ends with no program bound, which is what the
 // host expects to get back.
 class ScopedProgramBinding {
@@ -89,6 +74,68 @@ private:
 class Scoped2DTextureBinding : public ScopedTextureBinding {
 public:
     explicit Scoped2DTextureBinding(GLuint texture) : ScopedTextureBinding(GL_TEXTURE_2D, texture) {}
+};
+
+// Binds a buffer to a target (GL_PIXEL_UNPACK_BUFFER, ...); restores the
+// earlier binding.
+class ScopedBufferBinding {
+public:
+    ScopedBufferBinding(GLenum target, GLuint buffer) : target_(target) {
+        glGetIntegerv(bindingQueryFor(target), &previous_);
+        if (static_cast<GLuint>(previous_) != buffer) glBindBuffer(target, buffer);
+        else target_ = 0;  // nothing changed, nothing to restore
+    }
+    ~ScopedBufferBinding() {
+        if (target_) glBindBuffer(target_, static_cast<GLuint>(previous_));
+    }
+    ScopedBufferBinding(const ScopedBufferBinding&) = delete;
+    ScopedBufferBinding& operator=(const ScopedBufferBinding&) = delete;
+
+private:
+    static GLenum bindingQueryFor(GLenum target) {
+        switch (target) {
+            case GL_PIXEL_PACK_BUFFER: return GL_PIXEL_PACK_BUFFER_BINDING;
+            case GL_ELEMENT_ARRAY_BUFFER: return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+            case GL_UNIFORM_BUFFER: return GL_UNIFORM_BUFFER_BINDING;
+            case GL_ARRAY_BUFFER: return GL_ARRAY_BUFFER_BINDING;
+            default: return GL_PIXEL_UNPACK_BUFFER_BINDING;
+        }
+    }
+    GLenum target_;
+    GLint previous_ = 0;
+};
+
+// The fixed-function state that changes what a full-screen draw or a clear
+// writes, put in its default for a scope: no blending, no scissor, depth or
+// stencil test, no face culling, every colour channel writable. A host may
+// leave any of these on; passes that must write every pixel as computed
+// run inside this scope. Only what was changed is restored.
+class ScopedDefaultRasterState {
+public:
+    ScopedDefaultRasterState() {
+        for (int i = 0; i < kCapabilityCount; ++i) {
+            wasEnabled_[i] = glIsEnabled(kCapabilities[i]) == GL_TRUE;
+            if (wasEnabled_[i]) glDisable(kCapabilities[i]);
+        }
+        glGetBooleanv(GL_COLOR_WRITEMASK, colourMask_);
+        maskChanged_ = !(colourMask_[0] && colourMask_[1] && colourMask_[2] && colourMask_[3]);
+        if (maskChanged_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    ~ScopedDefaultRasterState() {
+        for (int i = 0; i < kCapabilityCount; ++i)
+            if (wasEnabled_[i]) glEnable(kCapabilities[i]);
+        if (maskChanged_) glColorMask(colourMask_[0], colourMask_[1], colourMask_[2], colourMask_[3]);
+    }
+    ScopedDefaultRasterState(const ScopedDefaultRasterState&) = delete;
+    ScopedDefaultRasterState& operator=(const ScopedDefaultRasterState&) = delete;
+
+private:
+    static constexpr int kCapabilityCount = 5;
+    static constexpr GLenum kCapabilities[kCapabilityCount] = {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST,
+                                                               GL_STENCIL_TEST, GL_CULL_FACE};
+    bool wasEnabled_[kCapabilityCount] = {};
+    GLboolean colourMask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    bool maskChanged_ = false;
 };
 
 }  // namespace ffgl

@@ -137,13 +137,10 @@ bool linkProgram(SharedProgramRecord& record, const char* label) {
 }  // namespace
 
 ShaderProgram::~ShaderProgram() {
-    // Without a current context the GL program cannot be deleted here; the
-    // reference is dropped so the record does not pin the count forever.
-    if (record_) {
-        std::lock_guard<std::mutex> lock(gProgramsMutex);
-        --record_->users;
-        record_ = nullptr;
-    }
+    // release() was not called: drop the reference all the same, so that no
+    // record is left behind whose program may die with its context and whose
+    // handle a later context could then hand out again.
+    if (record_) release();
 }
 
 ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept : record_(other.record_) {
@@ -187,7 +184,9 @@ void ShaderProgram::release() {
     if (!record_) return;
     std::lock_guard<std::mutex> lock(gProgramsMutex);
     if (--record_->users <= 0) {
-        glDeleteProgram(record_->program);
+        // The GL program can only be deleted in its own context; without it
+        // current, it goes with the context.
+        if (record_->context == platform::currentGLContext()) glDeleteProgram(record_->program);
         auto& programs = sharedPrograms();
         for (auto it = programs.begin(); it != programs.end(); ++it) {
             if (it->get() == record_) {
@@ -205,6 +204,10 @@ GLint ShaderProgram::location(const char* name) const {
     if (!record_) return -1;
     auto found = record_->uniformLocations.find(name);
     return found == record_->uniformLocations.end() ? -1 : found->second;
+}
+
+void ShaderProgram::setSampler(const char* name, int unit) const {
+    if (GLint at = location(name); at >= 0) glProgramUniform1i(id(), at, unit);
 }
 
 void ShaderProgram::setFloat(const char* name, float value) const {

@@ -3,13 +3,15 @@
 // Programs are shared: within one GL context, every ShaderProgram built from
 // the same two texts refers to one linked GL program, counted under a
 // process-wide lock and deleted with its last user. Uniform locations are
-// looked up once, when the program is linked; setting a uniform by name then
-// costs a map lookup and no GL query. An unknown name does nothing, so code can
-// set a uniform a particular program does not use.
+// read once, when the program is linked. Code that draws every frame asks for
+// a Uniform handle once after compiling and sets values through it; setting a
+// uniform by name (a map lookup) is for set-up code. An unknown name does
+// nothing, so code can set a uniform a particular program does not use.
 //
 // Move-only. release() must run with the owning context current (the
-// framework's GL-release hook); the destructor only drops the reference
-// bookkeeping if that was forgotten.
+// framework's GL-release hook). If it was forgotten, the destructor drops the
+// reference all the same; the GL program goes with its last user when its
+// context is current, and otherwise with the context itself.
 #pragma once
 
 #include <string>
@@ -19,6 +21,27 @@
 namespace ffgl {
 
 struct SharedProgramRecord;
+
+// Where one uniform of a linked program lives, looked up once after
+// compiling. Setting a value writes to the program that is bound; a handle of
+// a uniform the program does not use (location -1) sets nothing.
+struct Uniform {
+    GLint location = -1;
+
+    bool used() const { return location >= 0; }
+    void set(float value) const {
+        if (used()) glUniform1f(location, value);
+    }
+    void set(float x, float y) const {
+        if (used()) glUniform2f(location, x, y);
+    }
+    void set(float x, float y, float z, float w) const {
+        if (used()) glUniform4f(location, x, y, z, w);
+    }
+    void set(int value) const {
+        if (used()) glUniform1i(location, value);
+    }
+};
 
 class ShaderProgram {
 public:
@@ -42,6 +65,11 @@ public:
 
     // Location of an active uniform, -1 when the program does not use it.
     GLint location(const char* name) const;
+    Uniform uniform(const char* name) const { return Uniform{location(name)}; }
+    // Points a sampler at a texture unit for good, without binding the
+    // program. For samplers whose unit never changes: set once after
+    // compiling, not every frame.
+    void setSampler(const char* name, int unit) const;
     void setFloat(const char* name, float value) const;
     void setVec2(const char* name, float x, float y) const;
     void setVec4(const char* name, float x, float y, float z, float w) const;

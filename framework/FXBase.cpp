@@ -13,7 +13,7 @@ std::string displayNameFor(const std::string& name) {
     return shown;
 }
 
-FXBase::FXBase() : pipeline_(std::make_unique<FramePipeline>(*this)) {}
+FXBase::FXBase() : hooks_(*this), pipeline_(std::make_unique<FramePipeline>(hooks_)) {}
 
 FXBase::~FXBase() = default;
 
@@ -59,11 +59,24 @@ void FXBase::ConfigureEffect(const std::string& source, int defaultMaterial, int
 
     SetFragmentShader(assembleMainProgramText(
         source, AssemblySwitches{config_.genericInertia, config_.motionRevealEnabled}));
+    frameParameters_.resolve(*this);
 }
 
-ffgl::FFResult FXBase::Init() { return pipeline_->initGL(); }
+ffgl::FFResult FXBase::Init() {
+    return pipeline_->initGL(config_, MainProgram(), Quad()) ? ffgl::FF_SUCCESS : ffgl::FF_FAIL;
+}
 
-ffgl::FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) { return pipeline_->render(frame); }
+ffgl::FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
+    FrameInputs inputs;
+    if (frame.numInputTextures > 0 && frame.inputTextures) inputs.input = frame.inputTextures[0];
+    inputs.parameters = frameParameters_.read(*this);
+    const ffgl::FFGLViewportStruct& viewport = currentViewport();
+    inputs.viewportWidth = static_cast<int>(viewport.width);
+    inputs.viewportHeight = static_cast<int>(viewport.height);
+    inputs.hostTime = HostTime();
+    inputs.barPhase = BarPhase();
+    return pipeline_->render(inputs) ? ffgl::FF_SUCCESS : ffgl::FF_FAIL;
+}
 
 void FXBase::Clean() { pipeline_->releaseGL(); }
 

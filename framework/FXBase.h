@@ -1,34 +1,29 @@
 // The OrinFX effect framework. An effect derives from FXBase, registers its
 // own parameters in its constructor and then calls ConfigureEffect once with
 // its fragment code. The framework adds its own parameters, assembles the main
-// program, and runs every frame: the analysis fields (person mask, motion,
-// body physics), the effect's main pass, reduced-scale rendering and the
-// debris layer.
+// program, and runs every frame through its frame pipeline: the analysis
+// fields (person mask, motion, body physics), the effect's main pass and
+// reduced-scale rendering.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "ffgl/Plugin.h"
+#include "framework/FrameParameterReader.h"
+#include "pipeline/FrameInputs.h"
 
 namespace orin {
 
 class FramePipeline;
-
-// Configuration fixed by ConfigureEffect.
-struct FXConfig {
-    int defaultMaterial = 0;           // debris material row used by "Auto", 0..9
-    bool motionFieldEnabled = false;   // the motion field is computed and bound
-    bool motionRevealEnabled = false;  // the wrapper's motion reveal exists
-    bool genericInertia = false;       // the wrapper displaces the whole effect
-};
 
 class FXBase : public ffgl::Effect {
 public:
     FXBase();
     ~FXBase() override;
 
-    const FXConfig& config() const { return config_; }
+    // Configuration fixed by ConfigureEffect.
+    const EffectConfig& config() const { return config_; }
 
     // The frame pipeline, for tests and diagnostics that inspect its fields.
     const FramePipeline& pipeline() const { return *pipeline_; }
@@ -53,9 +48,21 @@ protected:
     virtual void OnFieldsReady() {}     // after the field passes of the frame
 
 private:
-    friend class FramePipeline;
+    // Hands the pipeline's calls to the effect's hooks.
+    class Hooks : public FrameHooks {
+    public:
+        explicit Hooks(FXBase& effect) : effect_(effect) {}
+        void fieldsReady() override { effect_.OnFieldsReady(); }
+        void beforeMainDraw() override { effect_.OnBeforeMainDraw(); }
+        void afterMainDraw() override { effect_.OnAfterMainDraw(); }
 
-    FXConfig config_;
+    private:
+        FXBase& effect_;
+    };
+
+    EffectConfig config_;
+    FrameParameterReader frameParameters_;
+    Hooks hooks_;
     std::unique_ptr<FramePipeline> pipeline_;
 };
 

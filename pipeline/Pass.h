@@ -1,54 +1,76 @@
-// A framework pass written as data: a name, a program, its input textures
-// (sampler name -> texture, on units 0, 1, 2 ... in list order), a target and
-// its uniforms. runPass binds everything, draws the full-screen quad into the
-// whole target and unbinds again, so a frame reads as the list of its passes.
+// A pass written as data: a name, a program, the textures it samples (each on
+// a fixed unit, whose sampler uniform the program had pointed at that unit
+// once after compiling), where it draws, and the values of its uniforms
+// through handles looked up once after compiling. PassRunner binds
+// everything, draws the full-screen quad and unbinds, so a stage reads as the
+// list of its passes.
 #pragma once
 
 #include <initializer_list>
 
 #include "ffgl/RenderTarget.h"
-#include "ffgl/ScreenQuad.h"
 #include "ffgl/ShaderProgram.h"
 
 namespace orin {
 
-struct PassInput {
-    const char* sampler;
+struct PassTexture {
+    GLuint unit;
     GLuint texture;
 };
 
-struct PassUniform {
+// A value for one uniform of a pass's program.
+struct UniformValue {
     enum class Kind { Float, Vec2, Int };
-    const char* name;
+    ffgl::Uniform uniform;
     Kind kind;
     float x;
     float y;
     int integer;
+
+    UniformValue(ffgl::Uniform u, float value) : uniform(u), kind(Kind::Float), x(value), y(0.0f), integer(0) {}
+    UniformValue(ffgl::Uniform u, float valueX, float valueY)
+        : uniform(u), kind(Kind::Vec2), x(valueX), y(valueY), integer(0) {}
+    UniformValue(ffgl::Uniform u, int value) : uniform(u), kind(Kind::Int), x(0.0f), y(0.0f), integer(value) {}
+
+    // Sets the value on the bound program.
+    void apply() const {
+        switch (kind) {
+            case Kind::Float: uniform.set(x); break;
+            case Kind::Vec2: uniform.set(x, y); break;
+            case Kind::Int: uniform.set(integer); break;
+        }
+    }
 };
 
-inline PassUniform uniformFloat(const char* name, float value) {
-    return {name, PassUniform::Kind::Float, value, 0.0f, 0};
-}
-inline PassUniform uniformVec2(const char* name, float x, float y) {
-    return {name, PassUniform::Kind::Vec2, x, y, 0};
-}
-inline PassUniform uniformInt(const char* name, int value) { return {name, PassUniform::Kind::Int, 0.0f, 0.0f, value}; }
+// Where a pass draws: an offscreen target, at (0, 0, its size), or the
+// host's framebuffer at the host's viewport.
+struct PassTarget {
+    const ffgl::RenderTarget* offscreen = nullptr;
+
+    static PassTarget hostFramebuffer() { return PassTarget{}; }
+    static PassTarget into(const ffgl::RenderTarget& target) { return PassTarget{&target}; }
+};
+
+// Blending for a pass that composes onto what its target holds. Passes
+// without it overwrite their target.
+struct BlendState {
+    GLenum sourceColour;
+    GLenum destinationColour;
+    GLenum sourceAlpha;
+    GLenum destinationAlpha;
+    GLenum equation = GL_FUNC_ADD;
+};
+
+enum class Clear { No, ToTransparent };
 
 struct PassDescription {
-    const char* name;  // used in messages about the pass
+    const char* name;  // the pass's debug label
     const ffgl::ShaderProgram& program;
-    std::initializer_list<PassInput> inputs;
-    const ffgl::RenderTarget& target;
-    std::initializer_list<PassUniform> uniforms;
+    std::initializer_list<PassTexture> textures;
+    PassTarget target;
+    std::initializer_list<UniformValue> uniforms;
+    Clear clear = Clear::No;  // clear the target first
+    const BlendState* blend = nullptr;
 };
-
-// Draws one pass into its target at viewport (0, 0, target size). Leaves the
-// viewport at that size (the frame restores the host's viewport after each
-// group of passes), restores the framebuffer bindings, ends with no program
-// bound, no texture on the units it used and unit 0 active.
-void runPass(const PassDescription& pass, const ffgl::ScreenQuad& quad);
-
-// Sets uniforms on the bound program.
-void applyUniforms(const ffgl::ShaderProgram& program, std::initializer_list<PassUniform> uniforms);
 
 }  // namespace orin

@@ -24,20 +24,27 @@ public:
     }
 
 protected:
+    ffgl::FFResult Init() override {
+        MainProgram().setSampler("inputTexture", 0);
+        maxUV_ = MainProgram().uniform("maxUV");
+        return ffgl::FF_SUCCESS;
+    }
+
     ffgl::FFResult Render(const ffgl::ProcessOpenGLStruct& frame) override {
         if (frame.numInputTextures == 0 || !frame.inputTextures || !frame.inputTextures[0]) return ffgl::FF_FAIL;
         const ffgl::FFGLTextureStruct& input = *frame.inputTextures[0];
         if (input.HardwareWidth == 0 || input.HardwareHeight == 0) return ffgl::FF_FAIL;
-        const ffgl::ShaderProgram& program = MainProgram();
-        ffgl::ScopedProgramBinding programBinding(program.id());
-        program.setInt("inputTexture", 0);
-        program.setVec2("maxUV", static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth),
-                        static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight));
+        ffgl::ScopedProgramBinding programBinding(MainProgram().id());
+        maxUV_.set(static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth),
+                   static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight));
         ffgl::ScopedSamplerActivation unit(0);
         ffgl::Scoped2DTextureBinding texture(input.Handle);
         Quad().draw();
         return ffgl::FF_SUCCESS;
     }
+
+private:
+    ffgl::Uniform maxUV_;
 };
 
 std::unique_ptr<ffgl::CFFGLPlugin> createPassthrough() { return std::make_unique<PassthroughEffect>(); }

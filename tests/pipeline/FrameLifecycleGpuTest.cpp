@@ -33,16 +33,19 @@ TEST_F(FrameLifecycleGpuTest, RenderScaleSetsSceneAndStabilisationSizes) {
         {kFull, 0, 0, 1920, 1080},
         {kHalf, 960, 540, 960, 540},         // the stabilised copy shrinks with the scale
         {kThreeQuarters, 1440, 810, 1440, 810},
-        {kAuto, 1440, 810, 1920, 1080},      // 1080p is inside the automatic budget
+        {kAuto, 0, 0, 1920, 1080},           // 1080p is inside the automatic budget
+        {kHalf, 960, 540, 960, 540},
+        {kFull, 0, 0, 1920, 1080},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.scale);
         setParameter("Render_Scale", float(step.scale));
         ASSERT_TRUE(runFrame(picture, seconds_ += kFrame));
-        if (step.sceneWidth) {
-            EXPECT_EQ(pipeline().sceneWidth(), step.sceneWidth);
-            EXPECT_EQ(pipeline().sceneHeight(), step.sceneHeight);
-        }
+        EXPECT_EQ(pipeline().sceneWidth(), step.sceneWidth);
+        EXPECT_EQ(pipeline().sceneHeight(), step.sceneHeight);
+        // Back at full size the scene target goes back to the pool, which
+        // frees it with its last holder.
+        EXPECT_EQ(sceneTargetPool().recordCount(), step.sceneWidth ? 1u : 0u);
         EXPECT_EQ(pipeline().stabilisedInput().newest().width(), step.stabWidth);
         EXPECT_EQ(pipeline().stabilisedInput().newest().height(), step.stabHeight);
     }

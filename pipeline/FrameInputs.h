@@ -1,0 +1,59 @@
+// What the effect framework hands the frame pipeline: the effect's
+// configuration, fixed when the effect is constructed, and once per frame one
+// plain value with everything the frame reads from the host (parameter
+// values, clock, viewport, input texture). The pipeline never looks a
+// parameter up itself.
+#pragma once
+
+#include "ffgl/FFGLTypes.h"
+
+namespace orin {
+
+// Fixed by the effect's configuration.
+struct EffectConfig {
+    int defaultMaterial = 0;           // debris material row used by "Auto", 0..9
+    bool motionFieldEnabled = false;   // the motion field is computed and bound
+    bool motionRevealEnabled = false;  // the wrapper's motion reveal exists
+    bool genericInertia = false;       // the wrapper displaces the whole effect
+};
+
+// The parameter values a frame reads. Each member starts at the value the
+// frame uses when the effect has no parameter of that name; this is the one
+// place those fallbacks are written.
+struct FrameParameters {
+    float maskSource = 0.0f;    // "Mask_Source": 0 alpha, 1 luma key
+    float scope = 1.0f;         // "Scope": 0 full frame, 1 person
+    float lumaKey = 0.12f;      // "Luma_Key"
+    float edgeSmooth = 0.8f;    // "Edge_Smooth"
+    float motionMode = 0.0f;    // "Motion_Mode": 1 shows the effect only where the picture moves
+    float motion = 1.0f;        // "Motion": strength of that reveal
+    float motionSens = 0.6f;    // "Motion_Sens"
+    float motionDecay = 0.92f;  // "Motion_Decay"
+    float inertia = 1.0f;       // "Inertia"
+    float renderScale = 0.0f;   // "Render_Scale": 0 auto, 1 full, 2 75%, 3 50%
+};
+
+struct FrameInputs {
+    // The host's first input texture; null when the host sent none.
+    const ffgl::FFGLTextureStruct* input = nullptr;
+    FrameParameters parameters;
+    // The viewport the host last gave (initialisation or resize); the
+    // analysis fields take their aspect ratio from it.
+    int viewportWidth = 0;
+    int viewportHeight = 0;
+    double hostTime = 0.0;  // seconds, as last sent through set-time
+    float barPhase = 0.0f;  // 0..1 through the host's bar
+};
+
+// The effect's own code, called by the frame at fixed points.
+class FrameHooks {
+public:
+    virtual void fieldsReady() = 0;     // after the field passes
+    virtual void beforeMainDraw() = 0;  // main program current, every framework input bound
+    virtual void afterMainDraw() = 0;   // right after the main draw, before unbinding
+
+protected:
+    ~FrameHooks() = default;
+};
+
+}  // namespace orin

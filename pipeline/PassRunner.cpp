@@ -1,0 +1,118 @@
+#include "pipeline/PassRunner.h"
+
+namespace orin {
+
+PassRunner::PassRunner(const ffgl::ScreenQuad& quad, bool debugLabels) : quad_(quad), debugLabels_(debugLabels) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    hostViewport_ = Viewport{viewport[0], viewport[1], viewport[2], viewport[3]};
+    viewport_ = hostViewport_;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostDrawFramebuffer_);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &hostReadFramebuffer_);
+}
+
+PassRunner::~PassRunner() {
+    restoreHostTarget();
+    if (hostBlendSaved_) {
+        glBlendFuncSeparate(static_cast<GLenum>(hostBlend_[0]), static_cast<GLenum>(hostBlend_[1]),
+                            static_cast<GLenum>(hostBlend_[2]), static_cast<GLenum>(hostBlend_[3]));
+        glBlendEquationSeparate(static_cast<GLenum>(hostBlend_[4]), static_cast<GLenum>(hostBlend_[5]));
+    }
+    if (programChanged_) glUseProgram(0);
+    if (unitChanged_ && activeUnit_ != 0) glActiveTexture(GL_TEXTURE0);
+    // The raster state comes back as the member goes.
+}
+
+void PassRunner::restoreHostTarget() {
+    if (boundFramebuffer_ != kHostFramebuffers) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(hostDrawFramebuffer_));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(hostReadFramebuffer_));
+        boundFramebuffer_ = kHostFramebuffers;
+    }
+    setViewport(hostViewport_);
+}
+
+void PassRunner::forgetBindings() {
+    boundFramebuffer_ = kUnknown;
+    viewportKnown_ = false;
+    program_ = kUnknown;
+    programChanged_ = true;
+    activeUnit_ = kUnknown;
+    unitChanged_ = true;
+}
+
+bool PassRunner::bind(const PassDescription& pass) {
+    if (!pass.program.ready()) return false;
+    if (pass.target.offscreen && !pass.target.offscreen->ready()) return false;
+    if (debugLabels_) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, pass.name);
+
+    bindTarget(pass.target);
+    if (pass.clear == Clear::ToTransparent) ffgl::clearColourBuffer();
+    useProgram(pass.program.id());
+    for (const PassTexture& texture : pass.textures) {
+        activateUnit(texture.unit);
+        glBindTexture(GL_TEXTURE_2D, texture.texture);
+    }
+    for (const UniformValue& uniform : pass.uniforms) uniform.apply();
+    if (pass.blend) setBlend(*pass.blend);
+    return true;
+}
+
+void PassRunner::unbind(const PassDescription& pass) {
+    if (pass.blend) glDisable(GL_BLEND);
+    // In reverse, so that the first unit listed (usually 0) ends up active.
+    for (auto texture = pass.textures.end(); texture != pass.textures.begin();) {
+        --texture;
+        activateUnit(texture->unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (debugLabels_) glPopDebugGroup();
+}
+
+void PassRunner::bindTarget(const PassTarget& target) {
+    if (!target.offscreen) {
+        restoreHostTarget();
+        return;
+    }
+    const ffgl::RenderTarget& offscreen = *target.offscreen;
+    if (boundFramebuffer_ != offscreen.framebuffer()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreen.framebuffer());
+        boundFramebuffer_ = offscreen.framebuffer();
+    }
+    setViewport(Viewport{0, 0, offscreen.width(), offscreen.height()});
+}
+
+void PassRunner::setViewport(const Viewport& viewport) {
+    if (viewportKnown_ && viewport == viewport_) return;
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    viewport_ = viewport;
+    viewportKnown_ = true;
+}
+
+void PassRunner::useProgram(GLuint program) {
+    if (program == program_) return;
+    glUseProgram(program);
+    program_ = program;
+    programChanged_ = true;
+}
+
+void PassRunner::activateUnit(GLuint unit) {
+    if (unit == activeUnit_) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+    unitChanged_ = true;
+}
+
+void PassRunner::setBlend(const BlendState& blend) {
+    if (!hostBlendSaved_) {
+        const GLenum names[6] = {GL_BLEND_SRC_RGB,   GL_BLEND_DST_RGB,        GL_BLEND_SRC_ALPHA,
+                                 GL_BLEND_DST_ALPHA, GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA};
+        for (int i = 0; i < 6; ++i) glGetIntegerv(names[i], &hostBlend_[i]);
+        hostBlendSaved_ = true;
+    }
+    glBlendFuncSeparate(blend.sourceColour, blend.destinationColour, blend.sourceAlpha, blend.destinationAlpha);
+    glBlendEquation(blend.equation);
+    glEnable(GL_BLEND);
+}
+
+}  // namespace orin

@@ -1,0 +1,94 @@
+// Runs one frame's passes inside the host's GL context and hands the context
+// back as it came. One PassRunner lives for the duration of a frame:
+//  - on construction it reads the host's viewport and framebuffer bindings
+//    (the frame's only reads of them) and puts the fixed-function state that
+//    changes what a draw writes into its default, so that blending, scissor,
+//    colour mask, culling or depth test left on by the host reach no pass;
+//  - each pass then changes only what differs from the pass before it
+//    (framebuffer, viewport, program, active texture unit);
+//  - on destruction the host's framebuffer bindings, viewport, blend
+//    settings and raster state are back, no program is bound and texture
+//    unit 0 is active, as the host contract asks.
+#pragma once
+
+#include "ffgl/ScopedBindings.h"
+#include "ffgl/ScreenQuad.h"
+#include "pipeline/Frame.h"
+#include "pipeline/Pass.h"
+
+namespace orin {
+
+class PassRunner {
+public:
+    // `debugLabels`: wrap every pass in a debug group named after it, for GL
+    // debuggers (only worth it in a debug context).
+    PassRunner(const ffgl::ScreenQuad& quad, bool debugLabels);
+    ~PassRunner();
+    PassRunner(const PassRunner&) = delete;
+    PassRunner& operator=(const PassRunner&) = delete;
+
+    const Viewport& hostViewport() const { return hostViewport_; }
+
+    // Binds everything the pass names, clears its target if asked, draws the
+    // full-screen quad, and unbinds the textures it bound. A pass whose
+    // program or offscreen target does not exist is skipped.
+    void run(const PassDescription& pass) {
+        if (!bind(pass)) return;
+        quad_.draw();
+        unbind(pass);
+    }
+    // The same, calling `beforeDraw` with everything bound right before the
+    // draw and `afterDraw` right after it: the effect's hooks, whose changes
+    // to GL state are not known here, so nothing is assumed after them.
+    template <typename BeforeDraw, typename AfterDraw>
+    void runWithHooks(const PassDescription& pass, BeforeDraw&& beforeDraw, AfterDraw&& afterDraw) {
+        if (!bind(pass)) return;
+        beforeDraw();
+        forgetBindings();
+        quad_.draw();
+        afterDraw();
+        forgetBindings();
+        unbind(pass);
+    }
+
+    // The host's framebuffers and viewport, bound again (for the effect's
+    // hooks, which expect them).
+    void restoreHostTarget();
+    // Someone else's code ran (an effect hook): make no assumption about
+    // what is bound.
+    void forgetBindings();
+
+private:
+    bool bind(const PassDescription& pass);
+    void unbind(const PassDescription& pass);
+    void bindTarget(const PassTarget& target);
+    void setViewport(const Viewport& viewport);
+    void useProgram(GLuint program);
+    void activateUnit(GLuint unit);
+    void setBlend(const BlendState& blend);
+
+    const ffgl::ScreenQuad& quad_;
+    const bool debugLabels_;
+    ffgl::ScopedDefaultRasterState defaultRasterState_;
+
+    Viewport hostViewport_;
+    GLint hostDrawFramebuffer_ = 0;
+    GLint hostReadFramebuffer_ = 0;
+
+    // What is bound now, as far as this runner knows.
+    static constexpr GLuint kHostFramebuffers = ~0u;
+    static constexpr GLuint kUnknown = ~0u - 1;
+    GLuint boundFramebuffer_ = kHostFramebuffers;
+    Viewport viewport_;
+    bool viewportKnown_ = true;
+    GLuint program_ = kUnknown;
+    bool programChanged_ = false;
+    GLuint activeUnit_ = kUnknown;
+    bool unitChanged_ = false;
+
+    // The host's blend settings, saved when the first blending pass runs.
+    bool hostBlendSaved_ = false;
+    GLint hostBlend_[6] = {};
+};
+
+}  // namespace orin
