@@ -12,6 +12,11 @@
 //
 // Only the entry points listed in GLCallCounter.cpp are counted:
 // isCounted() tells which, so a report can name the ones that are not.
+//
+// An executable takes this file as an object (the orin_gl_call_counter
+// OBJECT library) and sets ENABLE_EXPORTS: the counting functions are
+// called by nothing in it, so from a static archive the linker would drop
+// them, and unexported they would not be seen by the loader.
 #pragma once
 
 #include <cstdint>
