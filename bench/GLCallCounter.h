@@ -14,9 +14,9 @@
 // isCounted() tells which, so a report can name the ones that are not.
 //
 // An executable takes this file as an object (the orin_gl_call_counter
-// OBJECT library) and sets ENABLE_EXPORTS: the counting functions are
-// called by nothing in it, so from a static archive the linker would drop
-// them, and unexported they would not be seen by the loader.
+// OBJECT library) and sets ENABLE_EXPORTS: nothing in it calls the counting
+// functions, so they must be linked whatever it references, and exported
+// for the loader to see them.
 #pragma once
 
 #include <cstdint>
