@@ -10,21 +10,22 @@
 // GLEW pointers with a counting trampoline: the name without "gl". Covers
 // every pointer the plugin modules import (checked at run time against each
 // module's dynamic symbol table) and the usual others.
-#define ORIN_GLEW_COUNTED(X)                                                                                  \
-    X(ActiveTexture) X(AttachShader) X(BeginQuery) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer)       \
-    X(BindSampler) X(BindVertexArray) X(BlendEquation) X(BlendEquationSeparate) X(BlendFuncSeparate)          \
-    X(BlitFramebuffer) X(BufferData) X(BufferSubData) X(CheckFramebufferStatus) X(CompileShader)             \
-    X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram) X(DeleteQueries) \
-    X(DeleteRenderbuffers) X(DeleteSamplers) X(DeleteShader) X(DeleteVertexArrays) X(DetachShader)            \
-    X(DisableVertexAttribArray) X(DrawBuffers) X(EnableVertexAttribArray) X(EndQuery)                         \
-    X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) X(GenQueries)         \
-    X(GenRenderbuffers) X(GenSamplers) X(GenVertexArrays) X(GenerateMipmap) X(GetActiveUniform)               \
-    X(GetProgramInfoLog) X(GetProgramiv) X(GetQueryObjecti64v) X(GetQueryObjectiv) X(GetQueryObjectui64v)     \
-    X(GetQueryObjectuiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetUniformLocation) X(LinkProgram)              \
-    X(ProgramUniform1f) X(ProgramUniform1i) X(QueryCounter) X(RenderbufferStorage) X(SamplerParameteri)       \
-    X(ShaderSource) X(Uniform1f) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2f) X(Uniform2fv)         \
-    X(Uniform2i) X(Uniform3f) X(Uniform3fv) X(Uniform4f) X(Uniform4fv) X(UniformMatrix3fv)                    \
-    X(UniformMatrix4fv) X(UseProgram) X(VertexAttribPointer)
+#define ORIN_GLEW_COUNTED(X)                                                                                   \
+    X(ActiveTexture) X(AttachShader) X(BeginQuery) X(BindBuffer) X(BindFramebuffer) X(BindRenderbuffer)        \
+    X(BindSampler) X(BindVertexArray) X(BlendEquation) X(BlendEquationSeparate) X(BlendFuncSeparate)           \
+    X(BlitFramebuffer) X(BufferData) X(BufferSubData) X(CheckFramebufferStatus) X(ClearBufferfv)               \
+    X(CompileShader) X(CreateProgram) X(CreateShader) X(DeleteBuffers) X(DeleteFramebuffers) X(DeleteProgram)  \
+    X(DeleteQueries) X(DeleteRenderbuffers) X(DeleteSamplers) X(DeleteShader) X(DeleteVertexArrays)            \
+    X(DetachShader) X(DisableVertexAttribArray) X(DrawBuffers) X(EnableVertexAttribArray) X(EndQuery)          \
+    X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) X(GenQueries)          \
+    X(GenRenderbuffers) X(GenSamplers) X(GenVertexArrays) X(GenerateMipmap) X(GetActiveUniform)                \
+    X(GetProgramInfoLog) X(GetProgramiv) X(GetQueryObjecti64v) X(GetQueryObjectiv) X(GetQueryObjectui64v)      \
+    X(GetQueryObjectuiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetStringi) X(GetUniformLocation) X(LinkProgram) \
+    X(ObjectLabel) X(PopDebugGroup) X(ProgramUniform1f) X(ProgramUniform1i) X(ProgramUniform2f)                \
+    X(ProgramUniform4f) X(PushDebugGroup) X(QueryCounter) X(RenderbufferStorage) X(SamplerParameteri)          \
+    X(ShaderSource) X(Uniform1f) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2f) X(Uniform2fv)           \
+    X(Uniform2i) X(Uniform3f) X(Uniform3fv) X(Uniform4f) X(Uniform4fv) X(UniformMatrix3fv) X(UniformMatrix4fv) \
+    X(UseProgram) X(VertexAttribPointer)
 
 // GL 1.1 functions modules link from libGL: result, name, parameters,
 // arguments.
@@ -51,7 +52,9 @@
     X(GLenum, glGetError, (), ())                                                                              \
     X(void, glGetFloatv, (GLenum name, GLfloat* data), (name, data))                                           \
     X(void, glGetIntegerv, (GLenum name, GLint* data), (name, data))                                           \
+    X(const GLubyte*, glGetString, (GLenum name), (name))                                                      \
     X(GLboolean, glIsEnabled, (GLenum capability), (capability))                                               \
+    X(GLboolean, glIsTexture, (GLuint texture), (texture))                                                     \
     X(void, glPixelStorei, (GLenum name, GLint value), (name, value))                                          \
     X(void, glReadPixels,                                                                                      \
       (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),             \
@@ -76,7 +79,7 @@ template <typename Function>
 Function nextDefinition(const char* name) {
     void* address = dlsym(RTLD_NEXT, name);
     if (!address) {
-        std::fprintf(stderr, "orin-bench: libGL does not define %s\n", name);
+        std::fprintf(stderr, "GL call counter: libGL does not define %s\n", name);
         std::abort();
     }
     return reinterpret_cast<Function>(address);

@@ -12,6 +12,11 @@
 //
 // Only the entry points listed in GLCallCounter.cpp are counted:
 // isCounted() tells which, so a report can name the ones that are not.
+//
+// An executable takes this file as an object (the orin_gl_call_counter
+// OBJECT library) and sets ENABLE_EXPORTS: nothing in it calls the counting
+// functions, so they must be linked whatever it references, and exported
+// for the loader to see them.
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,7 @@ bool startsWithUpper(const std::string& name, std::size_t prefixLength) {
 
 }  // namespace
 
-std::vector<GLImport> readGLImports(const std::string& modulePath) {
+std::vector<std::string> readUndefinedSymbols(const std::string& modulePath) {
     std::ifstream file(modulePath, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read '" + modulePath + "'");
     const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -40,7 +40,7 @@ std::vector<GLImport> readGLImports(const std::string& modulePath) {
     auto section = [&](std::size_t index) {
         return readRecord<Elf64_Shdr>(image, header.e_shoff + index * sizeof(Elf64_Shdr), modulePath);
     };
-    std::vector<GLImport> imports;
+    std::vector<std::string> imports;
     for (std::size_t index = 0; index < header.e_shnum; ++index) {
         const Elf64_Shdr symbols = section(index);
         if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym)) continue;
@@ -50,12 +50,19 @@ std::vector<GLImport> readGLImports(const std::string& modulePath) {
             if (symbol.st_shndx != SHN_UNDEF || symbol.st_name == 0 || symbol.st_name >= names.sh_size) continue;
             const std::size_t start = names.sh_offset + symbol.st_name;
             if (start >= image.size()) continue;
-            const std::string name(image.data() + start, strnlen(image.data() + start, image.size() - start));
-            if (name.rfind("__glew", 0) == 0 && startsWithUpper(name, 6))
-                imports.push_back({"gl" + name.substr(6), true});
-            else if (name.rfind("gl", 0) == 0 && startsWithUpper(name, 2) && name.rfind("glX", 0) != 0)
-                imports.push_back({name, false});
+            imports.emplace_back(image.data() + start, strnlen(image.data() + start, image.size() - start));
         }
+    }
+    return imports;
+}
+
+std::vector<GLImport> readGLImports(const std::string& modulePath) {
+    std::vector<GLImport> imports;
+    for (const std::string& name : readUndefinedSymbols(modulePath)) {
+        if (name.rfind("__glew", 0) == 0 && startsWithUpper(name, 6))
+            imports.push_back({"gl" + name.substr(6), true});
+        else if (name.rfind("gl", 0) == 0 && startsWithUpper(name, 2) && name.rfind("glX", 0) != 0)
+            imports.push_back({name, false});
     }
     return imports;
 }

@@ -1,5 +1,6 @@
-// The GL entry points a plugin module imports, read from its ELF dynamic
-// symbol table, so the benchmark can say whether it counts all of them.
+// What a plugin module imports, read from its ELF dynamic symbol table, so
+// that a measurement can say whether it counts every GL entry point and
+// every allocation function the module calls.
 #pragma once
 
 #include <string>
@@ -11,6 +12,11 @@ struct GLImport {
     std::string name;  // "glUseProgram"
     bool throughGlew;  // imported as GLEW's pointer __glewUseProgram
 };
+
+// Every undefined dynamic symbol, without version ("_Znwm", "glBindTexture").
+// Throws std::runtime_error when the file cannot be read as a 64-bit ELF
+// module.
+std::vector<std::string> readUndefinedSymbols(const std::string& modulePath);
 
 // Undefined dynamic symbols named gl<Upper>... (GL functions, not glX/glew)
 // or __glew<Upper>... (GLEW pointers, reported as gl<Upper>...). Throws

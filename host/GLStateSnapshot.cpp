@@ -1,6 +1,8 @@
 #include "host/GLStateSnapshot.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace orin::host {
 namespace {
@@ -28,6 +30,14 @@ const char* enumName(std::int64_t value) {
         case GL_ONE_MINUS_DST_ALPHA: return "GL_ONE_MINUS_DST_ALPHA";
         case GL_SRC_COLOR: return "GL_SRC_COLOR";
         case GL_DST_COLOR: return "GL_DST_COLOR";
+        case GL_NEVER: return "GL_NEVER";
+        case GL_LESS: return "GL_LESS";
+        case GL_EQUAL: return "GL_EQUAL";
+        case GL_LEQUAL: return "GL_LEQUAL";
+        case GL_GREATER: return "GL_GREATER";
+        case GL_NOTEQUAL: return "GL_NOTEQUAL";
+        case GL_GEQUAL: return "GL_GEQUAL";
+        case GL_ALWAYS: return "GL_ALWAYS";
         default: break;
     }
     if (value >= GL_TEXTURE0 && value < GL_TEXTURE0 + 1024) {
@@ -36,6 +46,21 @@ const char* enumName(std::int64_t value) {
         return text;
     }
     return nullptr;
+}
+
+std::int64_t floatBits(GLfloat value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::string floatText(std::int64_t bits) {
+    const auto pattern = static_cast<std::uint32_t>(bits);
+    float value = 0;
+    std::memcpy(&value, &pattern, sizeof value);
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 class Recorder {
@@ -82,6 +107,7 @@ std::string GLStateEntry::valueText() const {
                 break;
             }
             case Format::Integer: text += std::to_string(v); break;
+            case Format::Float: text += floatText(v); break;
         }
     }
     return text;
@@ -117,6 +143,17 @@ GLStateSnapshot GLStateSnapshot::capture() {
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     r.add("GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}, Format::Boolean);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    r.add("GL_COLOR_CLEAR_VALUE", {floatBits(clear[0]), floatBits(clear[1]), floatBits(clear[2]), floatBits(clear[3])},
+          Format::Float);
+    GLint scissor[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    r.add("GL_SCISSOR_BOX", {scissor[0], scissor[1], scissor[2], scissor[3]}, Format::Integer);
+    r.enumeration("GL_DEPTH_FUNC", GL_DEPTH_FUNC);
+    GLboolean depthMask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    r.add("GL_DEPTH_WRITEMASK", {depthMask}, Format::Boolean);
     r.integer("GL_UNPACK_ALIGNMENT", GL_UNPACK_ALIGNMENT);
     r.integer("GL_UNPACK_ROW_LENGTH", GL_UNPACK_ROW_LENGTH);
     r.integer("GL_PACK_ALIGNMENT", GL_PACK_ALIGNMENT);

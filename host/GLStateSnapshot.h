@@ -19,12 +19,16 @@
 namespace orin::host {
 
 struct GLStateEntry {
-    enum class Format { Integer, Enum, Boolean, Pointer };
+    // Float components are kept as their bit patterns, so that any change,
+    // however small, compares unequal.
+    enum class Format { Integer, Enum, Boolean, Pointer, Float };
     std::string name;                 // e.g. "GL_TEXTURE_BINDING_2D (unit 3)"
     std::vector<std::int64_t> value;  // one or more components
     Format format = Format::Integer;
 
-    std::string valueText() const;    // "GL_FUNC_ADD", "0,0,320,180", "true"
+    // "GL_FUNC_ADD", "0,0,320,180", "true", "0.25,0.5,0.75,1" (floats in
+    // the shortest form that reads back as the same value)
+    std::string valueText() const;
 };
 
 class GLStateSnapshot {
@@ -46,8 +50,9 @@ std::vector<std::string> describeChanges(const GLStateSnapshot& before, const GL
 // plugin calls: program 0, texture unit 0 active, no texture or sampler on
 // any unit, no vertex array or buffer bound, blend off with ADD and ONE/ZERO,
 // depth/stencil/scissor test and culling off, colour mask all on, default
-// pixel-store alignment. Framebuffer and viewport are the host's choice and
-// are not judged here.
+// pixel-store alignment. Framebuffer, viewport, scissor box, clear colour,
+// depth function and depth write mask are the host's choice: a plugin must
+// put them back (describeChanges), but any value may be resting.
 std::vector<std::string> describeRestingStateViolations(const GLStateSnapshot& snapshot);
 
 }  // namespace orin::host

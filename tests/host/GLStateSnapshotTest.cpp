@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -59,6 +60,8 @@ void restoreRestingState() {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -116,6 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"VertexArray", [](const Objects& o) { glBindVertexArray(o.vertexArray); }, {"GL_VERTEX_ARRAY_BINDING"}, true},
         Mutation{"ArrayBuffer", [](const Objects& o) { glBindBuffer(GL_ARRAY_BUFFER, o.buffer); }, {"GL_ARRAY_BUFFER_BINDING"}, true},
         Mutation{"UniformBuffer", [](const Objects& o) { glBindBuffer(GL_UNIFORM_BUFFER, o.buffer); }, {"GL_UNIFORM_BUFFER_BINDING"}, true},
+        Mutation{"PixelPackBuffer", [](const Objects& o) { glBindBuffer(GL_PIXEL_PACK_BUFFER, o.buffer); },
+                 {"GL_PIXEL_PACK_BUFFER_BINDING"}, true},
+        Mutation{"PixelUnpackBuffer", [](const Objects& o) { glBindBuffer(GL_PIXEL_UNPACK_BUFFER, o.buffer); },
+                 {"GL_PIXEL_UNPACK_BUFFER_BINDING"}, true},
         Mutation{"DrawFramebufferOnly", [](const Objects& o) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o.framebuffer); },
                  {"GL_DRAW_FRAMEBUFFER_BINDING"}, false},
         Mutation{"BothFramebuffers", [](const Objects& o) { glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer); },
@@ -132,6 +139,44 @@ INSTANTIATE_TEST_SUITE_P(
         Mutation{"ColourMask", [](const Objects&) { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); },
                  {"GL_COLOR_WRITEMASK"}, true},
         Mutation{"UnpackAlignment", [](const Objects&) { glPixelStorei(GL_UNPACK_ALIGNMENT, 1); }, {"GL_UNPACK_ALIGNMENT"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// State the host sets as it likes: a change shows as one readable line,
+// but no value of it counts against the resting state.
+struct HostChoiceChange {
+    const char* name;
+    std::function<void()> apply;
+    const char* line;  // all that describeChanges prints
+};
+
+class HostChoice : public GLTest, public ::testing::WithParamInterface<HostChoiceChange> {};
+
+TEST_P(HostChoice, IsReportedReadablyButNotJudged) {
+    // Known starting values, so that each line can be written out in full.
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glScissor(0, 0, 64, 32);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    const GLStateSnapshot before = GLStateSnapshot::capture();
+
+    GetParam().apply();
+    const GLStateSnapshot after = GLStateSnapshot::capture();
+    EXPECT_THAT(describeChanges(before, after), ElementsAre(GetParam().line));
+    EXPECT_THAT(describeRestingStateViolations(after), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HostChoice,
+    ::testing::Values(
+        HostChoiceChange{"ClearColour", [] { glClearColor(0.0f, 0.0f, 0.0f, 0.0f); },
+                         "GL_COLOR_CLEAR_VALUE: 0.25,0.5,0.75,1 -> 0,0,0,0"},
+        // The smallest step a float can take still shows.
+        HostChoiceChange{"ClearAlphaOneStepDown",
+                         [] { glClearColor(0.25f, 0.5f, 0.75f, std::nextafter(1.0f, 0.0f)); },
+                         "GL_COLOR_CLEAR_VALUE: 0.25,0.5,0.75,1 -> 0.25,0.5,0.75,0.99999994"},
+        HostChoiceChange{"ScissorBox", [] { glScissor(8, 4, 16, 12); }, "GL_SCISSOR_BOX: 0,0,64,32 -> 8,4,16,12"},
+        HostChoiceChange{"DepthFunc", [] { glDepthFunc(GL_ALWAYS); }, "GL_DEPTH_FUNC: GL_LESS -> GL_ALWAYS"},
+        HostChoiceChange{"DepthWriteMask", [] { glDepthMask(GL_FALSE); }, "GL_DEPTH_WRITEMASK: true -> false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using GLStateSnapshotTest = GLTest;
