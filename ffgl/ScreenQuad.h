@@ -21,6 +21,10 @@ public:
     // Draws the six vertices with whatever program is bound, leaving no
     // vertex array bound afterwards.
     void draw() const;
+    // For a run of draws: bind the quad's vertex array once, draw with
+    // drawBound() as often as needed, then bind vertex array 0.
+    GLuint vertexArray() const { return vertexArray_; }
+    static void drawBound() { glDrawArrays(GL_TRIANGLES, 0, 6); }
 
 private:
     GLuint vertexArray_ = 0;

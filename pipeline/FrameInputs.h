@@ -45,7 +45,10 @@ struct FrameInputs {
     float barPhase = 0.0f;  // 0..1 through the host's bar
 };
 
-// The effect's own code, called by the frame at fixed points.
+// The effect's own code, called by the frame at fixed points. A hook hands
+// back framebuffer bindings and viewport as it found them (the scoped
+// bindings do); it may leave any program, texture unit or vertex array
+// bound.
 class FrameHooks {
 public:
     virtual void fieldsReady() = 0;     // after the field passes

@@ -54,7 +54,7 @@ bool FramePipeline::render(const FrameInputs& inputs) {
     frameDt_ = advanceFrameDelta(lastPhysTime_, inputs.hostTime);
     passes.restoreHostTarget();
     hooks_.fieldsReady();
-    passes.forgetBindings();
+    passes.otherCodeRan();
 
     // Three brackets that hold no pass in this plugin; their near-zero times
     // still show in the pass-time line.

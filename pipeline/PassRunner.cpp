@@ -18,6 +18,7 @@ PassRunner::~PassRunner() {
                             static_cast<GLenum>(hostBlend_[2]), static_cast<GLenum>(hostBlend_[3]));
         glBlendEquationSeparate(static_cast<GLenum>(hostBlend_[4]), static_cast<GLenum>(hostBlend_[5]));
     }
+    if (vertexArrayChanged_) glBindVertexArray(0);
     if (programChanged_) glUseProgram(0);
     if (unitChanged_ && activeUnit_ != 0) glActiveTexture(GL_TEXTURE0);
     // The raster state comes back as the member goes.
@@ -32,17 +33,25 @@ void PassRunner::restoreHostTarget() {
     setViewport(hostViewport_);
 }
 
-void PassRunner::forgetBindings() {
-    boundFramebuffer_ = kUnknown;
-    viewportKnown_ = false;
+void PassRunner::otherCodeRan() {
     program_ = kUnknown;
     programChanged_ = true;
     activeUnit_ = kUnknown;
     unitChanged_ = true;
+    quadBound_ = false;
+}
+
+void PassRunner::drawQuad() {
+    if (!quadBound_) {
+        glBindVertexArray(quad_.vertexArray());
+        quadBound_ = true;
+        vertexArrayChanged_ = true;
+    }
+    ffgl::ScreenQuad::drawBound();
 }
 
 bool PassRunner::bind(const PassDescription& pass) {
-    if (!pass.program.ready()) return false;
+    if (!pass.program.ready() || !quad_.ready()) return false;
     if (pass.target.offscreen && !pass.target.offscreen->ready()) return false;
     if (debugLabels_) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, pass.name);
 
@@ -83,10 +92,9 @@ void PassRunner::bindTarget(const PassTarget& target) {
 }
 
 void PassRunner::setViewport(const Viewport& viewport) {
-    if (viewportKnown_ && viewport == viewport_) return;
+    if (viewport == viewport_) return;
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     viewport_ = viewport;
-    viewportKnown_ = true;
 }
 
 void PassRunner::useProgram(GLuint program) {

@@ -5,7 +5,8 @@
 //    changes what a draw writes into its default, so that blending, scissor,
 //    colour mask, culling or depth test left on by the host reach no pass;
 //  - each pass then changes only what differs from the pass before it
-//    (framebuffer, viewport, program, active texture unit);
+//    (framebuffer, viewport, program, active texture unit, the quad's
+//    vertex array);
 //  - on destruction the host's framebuffer bindings, viewport, blend
 //    settings and raster state are back, no program is bound and texture
 //    unit 0 is active, as the host contract asks.
@@ -34,29 +35,32 @@ public:
     // program or offscreen target does not exist is skipped.
     void run(const PassDescription& pass) {
         if (!bind(pass)) return;
-        quad_.draw();
+        drawQuad();
         unbind(pass);
     }
     // The same, calling `beforeDraw` with everything bound right before the
-    // draw and `afterDraw` right after it: the effect's hooks, whose changes
-    // to GL state are not known here, so nothing is assumed after them.
+    // draw and `afterDraw` right after it: the effect's hooks (see
+    // otherCodeRan()).
     template <typename BeforeDraw, typename AfterDraw>
     void runWithHooks(const PassDescription& pass, BeforeDraw&& beforeDraw, AfterDraw&& afterDraw) {
         if (!bind(pass)) return;
         beforeDraw();
-        forgetBindings();
-        quad_.draw();
+        otherCodeRan();
+        useProgram(pass.program.id());
+        drawQuad();
         afterDraw();
-        forgetBindings();
+        otherCodeRan();
         unbind(pass);
     }
 
     // The host's framebuffers and viewport, bound again (for the effect's
     // hooks, which expect them).
     void restoreHostTarget();
-    // Someone else's code ran (an effect hook): make no assumption about
-    // what is bound.
-    void forgetBindings();
+    // Code of the effect's ran (a hook). Like every pass of this framework
+    // it hands framebuffer bindings and viewport back as it found them, but
+    // may leave any program, texture unit or vertex array bound: assume
+    // nothing about those.
+    void otherCodeRan();
 
 private:
     bool bind(const PassDescription& pass);
@@ -64,6 +68,7 @@ private:
     void bindTarget(const PassTarget& target);
     void setViewport(const Viewport& viewport);
     void useProgram(GLuint program);
+    void drawQuad();
     void activateUnit(GLuint unit);
     void setBlend(const BlendState& blend);
 
@@ -77,14 +82,15 @@ private:
 
     // What is bound now, as far as this runner knows.
     static constexpr GLuint kHostFramebuffers = ~0u;
-    static constexpr GLuint kUnknown = ~0u - 1;
+    static constexpr GLuint kUnknown = ~0u;
     GLuint boundFramebuffer_ = kHostFramebuffers;
     Viewport viewport_;
-    bool viewportKnown_ = true;
     GLuint program_ = kUnknown;
     bool programChanged_ = false;
     GLuint activeUnit_ = kUnknown;
     bool unitChanged_ = false;
+    bool quadBound_ = false;
+    bool vertexArrayChanged_ = false;
 
     // The host's blend settings, saved when the first blending pass runs.
     bool hostBlendSaved_ = false;

@@ -43,14 +43,14 @@ struct FrameCostCase {
 void PrintTo(const FrameCostCase& configuration, std::ostream* out) { *out << configuration.name; }
 
 const FrameCostCase kFrameCostCases[] = {
-    {"DefaultParameters", {}, 163},
-    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 183},
-    {"Motion", {{"Motion_Mode", "Motion"}}, 198},
-    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 139},
+    {"DefaultParameters", {}, 115},
+    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 128},
+    {"Motion", {{"Motion_Mode", "Motion"}}, 132},
+    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 104},
 };
 
-// State queries stall a threaded driver; a frame needs at most the host's
-// framebuffer and viewport and one spare.
+// State queries stall a threaded driver; a frame reads only the host's
+// viewport and its draw and read framebuffer bindings.
 constexpr std::uint64_t kMaxGetIntegervPerFrame = 3;
 
 constexpr std::uint32_t kWidth = 160, kHeight = 90;
