@@ -42,9 +42,14 @@ TEST(InitFailure, AMainProgramThatDoesNotCompileFailsInitialisationAndLeavesNoth
             BrokenEffect effect(c.source);
             EXPECT_EQ(effect.InitGL(ffgl::FFGLViewportStruct{0, 0, 64, 36}), ffgl::FF_FAIL);
         }
-        ASSERT_EQ(gLogLines.size(), 2u);
+        // The program's name, then the prefix and the compiler's log. Debug
+        // builds go on with the failed stage's numbered text.
+        ASSERT_GE(gLogLines.size(), 2u);
         EXPECT_EQ(gLogLines[0], "in the main program:");
         EXPECT_EQ(gLogLines[1].rfind("Fragment Shader error: 0:", 0), 0u) << "the prefix, then the compiler's log";
+        int errorLines = 0;
+        for (const std::string& line : gLogLines) errorLines += line.find("Shader error: ") != std::string::npos;
+        EXPECT_EQ(errorLines, 1) << "one failure, reported once";
         EXPECT_EQ(ffgl::sharedProgramCount(), 0);
         for (const std::string& leak : host::describeLeaks(before, host::GLObjectCensus::take())) ADD_FAILURE() << leak;
     }
