@@ -22,7 +22,7 @@ public:
     const ffgl::RenderTarget& physicsField() const { return physics_.newest(kPhysicsLayer); }
 
 private:
-    TemporalField physics_{GL_RGBA16F, TemporalField::Contents::Cleared, 2};
+    TemporalField physics_{GL_RGBA16F, 2};
 };
 
 }  // namespace orin

@@ -48,8 +48,8 @@ private:
         ffgl::Uniform texel, thr, decay, warm;
     } revealUniforms_;
 
-    TemporalField stabilised_{GL_RGBA8, TemporalField::Contents::Cleared};
-    TemporalField reveal_{GL_RGBA8, TemporalField::Contents::Cleared};
+    TemporalField stabilised_{GL_RGBA8};
+    TemporalField reveal_{GL_RGBA8};
     bool stabilisedLastFrame_ = false;
     bool revealedLastFrame_ = false;
 };

@@ -29,9 +29,7 @@ private:
     struct {
         ffgl::Uniform amin, warm;
     } uniforms_;
-    // The first two frames after allocation copy the new mask unchanged, so
-    // the history needs no clearing.
-    TemporalField maskField_{GL_RGBA16F, TemporalField::Contents::Undefined};
+    TemporalField maskField_{GL_RGBA16F};
 };
 
 }  // namespace orin

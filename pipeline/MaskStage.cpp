@@ -19,7 +19,11 @@ bool MaskStage::init() {
 }
 
 bool MaskStage::allocate(int width, int height) {
-    return scratchA_.create(width, height, GL_RGBA16F) && scratchB_.create(width, height, GL_RGBA16F);
+    for (ffgl::RenderTarget* scratch : {&scratchA_, &scratchB_}) {
+        if (!scratch->create(width, height, GL_RGBA16F)) return false;
+        scratch->clear();  // nothing the frame allocates is ever read undefined
+    }
+    return true;
 }
 
 void MaskStage::release() {

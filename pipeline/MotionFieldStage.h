@@ -17,7 +17,7 @@ public:
     const TemporalField& motionField() const { return motionField_; }
 
 private:
-    TemporalField motionField_{GL_RGBA16F, TemporalField::Contents::Cleared};
+    TemporalField motionField_{GL_RGBA16F};
 };
 
 }  // namespace orin

@@ -4,8 +4,8 @@
 
 namespace orin {
 
-TemporalField::TemporalField(GLenum format, Contents contents, int layers)
-    : format_(format), contents_(contents), layerCount_(std::clamp(layers, 1, kMaxLayers)) {}
+TemporalField::TemporalField(GLenum format, int layers)
+    : format_(format), layerCount_(std::clamp(layers, 1, kMaxLayers)) {}
 
 bool TemporalField::allocate(int width, int height) {
     warmUp.arm();
@@ -15,7 +15,7 @@ bool TemporalField::allocate(int width, int height) {
                 release();
                 return false;
             }
-            if (contents_ == Contents::Cleared) member.clear();
+            member.clear();
         }
     }
     width_ = width;

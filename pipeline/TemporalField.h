@@ -5,10 +5,9 @@
 // a pass that writes several results per frame keeps them in step.
 //
 // A new allocation arms the warm-up (for two frames the pass ignores its
-// history) and, unless asked otherwise, starts every member cleared to
-// transparent black so nothing ever samples undefined memory. Releasing keeps
-// the index and the warm-up counter: the next allocation re-arms what
-// matters.
+// history) and starts every member cleared to transparent black, so that no
+// pass ever samples undefined memory. Releasing keeps the index and the
+// warm-up counter: the next allocation re-arms what matters.
 #pragma once
 
 #include <array>
@@ -20,10 +19,9 @@ namespace orin {
 
 class TemporalField {
 public:
-    enum class Contents { Cleared, Undefined };  // what a new allocation holds
     static constexpr int kMaxLayers = 2;
 
-    TemporalField(GLenum format, Contents contents, int layers = 1);
+    explicit TemporalField(GLenum format, int layers = 1);
     TemporalField(const TemporalField&) = delete;
     TemporalField& operator=(const TemporalField&) = delete;
 
@@ -48,7 +46,6 @@ public:
 
 private:
     GLenum format_;
-    Contents contents_;
     int layerCount_;
     std::array<std::array<ffgl::RenderTarget, 2>, kMaxLayers> layers_;
     int index_ = 0;

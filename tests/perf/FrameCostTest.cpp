@@ -154,10 +154,10 @@ protected:
         instance.host().callPointer(ffgl::FF_SET_BEATINFO, &beat, instance.id());
     }
 
-    // Renders the warm-up frames of the demo performer, then counts one
-    // more. PROCESS_OPENGL goes straight to plugMain so that nothing of the
-    // host's own work is counted.
-    FrameCost measureFrame(const FrameCostCase& configuration) {
+    // Renders frames of the demo performer and counts frame `countedFrame`
+    // (0: the first, which allocates). PROCESS_OPENGL goes straight to
+    // plugMain so that nothing of the host's own work is counted.
+    FrameCost measureFrame(const FrameCostCase& configuration, int countedFrame = kWarmUpFrames) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         // The module's INSTANTIATE_GL ran glewInit, which reloads the pointers.
         GLCallCounter::hookGlewPointers();
@@ -172,7 +172,7 @@ protected:
         std::vector<std::uint64_t> before, after;
         GLCallCounter::snapshot(before);  // sizes both before the counted frame
         GLCallCounter::snapshot(after);
-        for (int frame = 0; frame <= kWarmUpFrames; ++frame) {
+        for (int frame = 0; frame <= countedFrame; ++frame) {
             const double seconds = frame * kHostFrameSeconds;
             input.update(host::makeDemoFrame(kWidth, kHeight, seconds, host::DemoKind::Alpha));
             sendFrameSettings(*instance, seconds);
@@ -182,7 +182,7 @@ protected:
             ffgl::FFGLTextureStruct* textures[] = {&texture};
             ffgl::ProcessOpenGLStruct request{1, textures, target.framebuffer()};
 
-            const bool counted = frame == kWarmUpFrames;
+            const bool counted = frame == countedFrame;
             if (counted) {
                 GLCallCounter::snapshot(before);
                 HeapAllocationCounter::start();
@@ -237,6 +237,18 @@ TEST_P(FrameCostPerConfiguration, OneWarmedUpFrameStaysWithinBudget) {
     ASSERT_GT(cost.calls("glDrawArrays") + cost.calls("glDrawElements"), 0u)
         << "GL 1.1 functions not counted\n" << cost.describe();
     EXPECT_THAT(frameCostViolations(cost, GetParam().glCallBudget), IsEmpty()) << cost.describe();
+}
+
+// Drivers need not hand out zeroed memory for a new texture, so a history
+// or target read before any pass has written it would start from whatever
+// the memory held. The first frame creates every target of the frame: each
+// must be cleared (once the clear that starts a scene target's every use
+// counts for it).
+TEST_P(FrameCostPerConfiguration, FirstFrameClearsEveryTextureItCreates) {
+    const FrameCost cost = measureFrame(GetParam(), 0);
+    const std::uint64_t created = cost.calls("glTexImage2D");
+    ASSERT_GT(created, 0u) << "the first frame allocates its targets\n" << cost.describe();
+    EXPECT_EQ(cost.calls("glClearBufferfv") + cost.calls("glClear"), created) << cost.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, FrameCostPerConfiguration, ::testing::ValuesIn(kFrameCostCases),
