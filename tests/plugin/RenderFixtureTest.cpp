@@ -5,7 +5,8 @@
 // draws, however small, shows here. A change that is meant to alter the
 // picture renews them:
 //
-//   ORIN_WRITE_RENDER_FIXTURES=tests/plugin/renders build/tests/plugin/render_fixture_tests
+//   export FX_DEMO_CLOCK=1 ORIN_WRITE_RENDER_FIXTURES=tests/plugin/renders
+//   build/tests/plugin/render_fixture_tests
 //
 // Runs with FX_DEMO_CLOCK set so that every frame is a pure function of its
 // inputs.
