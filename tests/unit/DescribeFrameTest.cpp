@@ -73,7 +73,8 @@ TEST(DescribeFrame, GatesForMaskModeRevealAndStabilisation) {
 }
 
 TEST(DescribeFrame, InputFromAPaddedHostTexture) {
-    const ffgl::FFGLTextureStruct input = texture(100, 50, 128, 64);
+    // Padded differently on each axis, so the two ratios differ.
+    const ffgl::FFGLTextureStruct input = texture(100, 50, 160, 64);
     FrameInputs inputs;
     inputs.input = &input;
     inputs.barPhase = 0.25f;
@@ -81,9 +82,9 @@ TEST(DescribeFrame, InputFromAPaddedHostTexture) {
 
     const Frame frame = describeFrame(inputs, EffectConfig{}, Viewport{0, 0, 640, 360}, kFieldHeight);
 
-    EXPECT_FLOAT_EQ(frame.maxU, 100.f / 128.f);
+    EXPECT_FLOAT_EQ(frame.maxU, 100.f / 160.f);
     EXPECT_FLOAT_EQ(frame.maxV, 50.f / 64.f);
-    EXPECT_EQ(frame.inputHardwareWidth, 128);
+    EXPECT_EQ(frame.inputHardwareWidth, 160);
     EXPECT_EQ(frame.inputHardwareHeight, 64);
     EXPECT_EQ(frame.hostInput, 7u);
     EXPECT_EQ(frame.input, 7u) << "until stabilised, passes sample the host's texture";
