@@ -46,6 +46,9 @@ TEST_P(TemporalFieldRecycledTest, ClearedAllocationIsTransparentOnMemoryJustFree
     {
         // As many same-size targets as the field has members, filled bright
         // and freed, so the driver can hand their memory straight back.
+        // llvmpipe gives new storage zeroed whatever it held before, so on
+        // it this passes without the clear too; drivers that recycle
+        // memory as it is are what it guards against.
         std::vector<ffgl::RenderTarget> bright(std::size_t(2 * c.layers));
         for (ffgl::RenderTarget& target : bright) {
             ASSERT_TRUE(target.create(kWidth, kHeight, c.format));
