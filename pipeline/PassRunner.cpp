@@ -20,7 +20,9 @@ PassRunner::~PassRunner() {
     }
     if (vertexArrayChanged_) glBindVertexArray(0);
     if (programChanged_) glUseProgram(0);
-    if (unitChanged_ && activeUnit_ != 0) glActiveTexture(GL_TEXTURE0);
+    // Unit 0 whatever the host left active, also when no pass bound a
+    // texture and the active unit was never set.
+    if (activeUnit_ != 0) glActiveTexture(GL_TEXTURE0);
     // The raster state comes back as the member goes.
 }
 
@@ -37,7 +39,6 @@ void PassRunner::otherCodeRan() {
     program_ = kUnknown;
     programChanged_ = true;
     activeUnit_ = kUnknown;
-    unitChanged_ = true;
     quadBound_ = false;
 }
 
@@ -108,7 +109,6 @@ void PassRunner::activateUnit(GLuint unit) {
     if (unit == activeUnit_) return;
     glActiveTexture(GL_TEXTURE0 + unit);
     activeUnit_ = unit;
-    unitChanged_ = true;
 }
 
 void PassRunner::setBlend(const BlendState& blend) {

@@ -88,7 +88,6 @@ private:
     GLuint program_ = kUnknown;
     bool programChanged_ = false;
     GLuint activeUnit_ = kUnknown;
-    bool unitChanged_ = false;
     bool quadBound_ = false;
     bool vertexArrayChanged_ = false;
 

@@ -1,0 +1,76 @@
+// ScopedDefaultRasterState: inside the scope nothing the host left on can
+// change what a draw or a clear writes; after it the context is exactly as
+// it was on entry.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "GpuTestSupport.h"
+#include "ffgl/ScopedBindings.h"
+#include "host/GLStateSnapshot.h"
+
+namespace orin::gputest {
+namespace {
+
+struct EntryState {
+    const char* name;
+    bool blend, scissor, depth, stencil, cull;
+    std::array<GLboolean, 4> colourMask;
+};
+
+void apply(const EntryState& state) {
+    const std::pair<GLenum, bool> capabilities[] = {{GL_BLEND, state.blend},
+                                                    {GL_SCISSOR_TEST, state.scissor},
+                                                    {GL_DEPTH_TEST, state.depth},
+                                                    {GL_STENCIL_TEST, state.stencil},
+                                                    {GL_CULL_FACE, state.cull}};
+    for (const auto& [capability, on] : capabilities) on ? glEnable(capability) : glDisable(capability);
+    glColorMask(state.colourMask[0], state.colourMask[1], state.colourMask[2], state.colourMask[3]);
+}
+
+class ScopedDefaultRasterStateTest : public GLTest, public ::testing::WithParamInterface<EntryState> {};
+
+TEST_P(ScopedDefaultRasterStateTest, DefaultsInsideAndTheEntryStateAfter) {
+    // Settings beside the switched ones, which the scope must not touch.
+    glBlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_SRC_ALPHA);
+    glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_MAX);
+    glScissor(1, 2, 3, 4);
+    glCullFace(GL_FRONT);
+    glDepthFunc(GL_GREATER);
+    apply(GetParam());
+    const host::GLStateSnapshot before = host::GLStateSnapshot::capture();
+
+    {
+        ffgl::ScopedDefaultRasterState scope;
+        for (GLenum capability : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE})
+            EXPECT_FALSE(glIsEnabled(capability)) << "capability 0x" << std::hex << capability;
+        GLboolean mask[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+    }
+
+    EXPECT_EQ(host::describeChanges(before, host::GLStateSnapshot::capture()), std::vector<std::string>{});
+    GLint cullFace = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    EXPECT_EQ(cullFace, GL_FRONT);
+}
+
+constexpr std::array<GLboolean, 4> kAllChannels{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+constexpr std::array<GLboolean, 4> kNoChannel{GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryStates, ScopedDefaultRasterStateTest,
+    ::testing::Values(EntryState{"AllOff", false, false, false, false, false, kAllChannels},
+                      EntryState{"AllOn", true, true, true, true, true, kNoChannel},
+                      EntryState{"BlendAndCull", true, false, false, false, true, kAllChannels},
+                      EntryState{"ScissorDepthStencil", false, true, true, true, false, kAllChannels},
+                      EntryState{"GreenMasked", false, false, false, false, false,
+                                 {GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE}},
+                      EntryState{"AlphaOnlyWithBlend", true, false, false, false, false,
+                                 {GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orin::gputest
