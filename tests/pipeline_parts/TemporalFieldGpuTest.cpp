@@ -1,7 +1,7 @@
-// TemporalField on a real context: a cleared allocation holds transparent
-// black even on memory that was just someone else's, allocation arms the
-// warm-up, layers flip together, release keeps the warm-up counter and a
-// failed allocation holds nothing.
+// TemporalField on a real context: allocation arms the warm-up, layers flip
+// together, release keeps the warm-up counter and a failed allocation holds
+// nothing. (That every new member starts cleared is checked by counting: on
+// llvmpipe new texture storage reads zero whether cleared or not.)
 #include <gtest/gtest.h>
 
 #include <set>
@@ -32,65 +32,10 @@ std::vector<GLuint> textures(const TemporalField& field, int layers) {
     return names;
 }
 
-struct RecycledCase {
-    const char* name;
-    GLenum format;
-    int layers;
-    bool hostScissorAndMask;  // the host left a scissor box and a colour mask set
-};
-
-class TemporalFieldRecycledTest : public GLTest, public ::testing::WithParamInterface<RecycledCase> {};
-
-TEST_P(TemporalFieldRecycledTest, ClearedAllocationIsTransparentOnMemoryJustFreed) {
-    const RecycledCase& c = GetParam();
-    {
-        // As many same-size targets as the field has members, filled bright
-        // and freed, so the driver can hand their memory straight back.
-        // llvmpipe gives new storage zeroed whatever it held before, so on
-        // it this passes without the clear too; drivers that recycle
-        // memory as it is are what it guards against.
-        std::vector<ffgl::RenderTarget> bright(std::size_t(2 * c.layers));
-        for (ffgl::RenderTarget& target : bright) {
-            ASSERT_TRUE(target.create(kWidth, kHeight, c.format));
-            fill(target, {1.f, 1.f, 1.f, 1.f});
-        }
-        glFinish();
-        for (ffgl::RenderTarget& target : bright) target.release();
-    }
-    if (c.hostScissorAndMask) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, 3, 2);
-        glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
-    }
-
-    TemporalField field(c.format, TemporalField::Contents::Cleared, c.layers);
-    ASSERT_TRUE(field.allocate(kWidth, kHeight));
-
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    int index = 0;
-    for (const ffgl::RenderTarget* member : members(field, c.layers)) {
-        SCOPED_TRACE("layer " + std::to_string(index / 2) + (index % 2 ? " next" : " newest"));
-        ++index;
-        EXPECT_EQ(member->width(), kWidth);
-        EXPECT_EQ(member->height(), kHeight);
-        EXPECT_EQ(mismatches(readFloats(*member), [](int, int) { return RgbaF{}; }, 0.0), std::vector<std::string>{});
-    }
-    field.release();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, TemporalFieldRecycledTest,
-                         ::testing::Values(RecycledCase{"Rgba8OneLayer", GL_RGBA8, 1, false},
-                                           RecycledCase{"Rgba16fTwoLayers", GL_RGBA16F, 2, false},
-                                           RecycledCase{"Rgba32fOneLayer", GL_RGBA32F, 1, false},
-                                           RecycledCase{"Rgba16fTwoLayersUnderHostScissorAndMask", GL_RGBA16F, 2,
-                                                        true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 using TemporalFieldTest = GLTest;
 
 TEST_F(TemporalFieldTest, AllocationArmsTheWarmUp) {
-    TemporalField field(GL_RGBA16F, TemporalField::Contents::Cleared);
+    TemporalField field(GL_RGBA16F);
     for (int allocation = 0; allocation < 2; ++allocation) {
         SCOPED_TRACE("allocation " + std::to_string(allocation));
         ASSERT_TRUE(field.allocate(kWidth, kHeight + allocation));
@@ -106,7 +51,7 @@ TEST_F(TemporalFieldTest, AllocationArmsTheWarmUp) {
 }
 
 TEST_F(TemporalFieldTest, LayersShareOneIndex) {
-    TemporalField field(GL_RGBA8, TemporalField::Contents::Undefined, 2);
+    TemporalField field(GL_RGBA8, 2);
     ASSERT_TRUE(field.allocate(kWidth, kHeight));
     const std::vector<GLuint> names = textures(field, 2);
     EXPECT_EQ(std::set<GLuint>(names.begin(), names.end()).size(), 4u) << "members share a texture";
@@ -126,7 +71,7 @@ TEST_F(TemporalFieldTest, LayersShareOneIndex) {
 TEST_F(TemporalFieldTest, ReleaseFreesTheMembersAndKeepsTheWarmUpCounter) {
     for (int advances = 0; advances <= 3; ++advances) {
         SCOPED_TRACE(std::to_string(advances) + " advances before release");
-        TemporalField field(GL_RGBA16F, TemporalField::Contents::Cleared, 2);
+        TemporalField field(GL_RGBA16F, 2);
         ASSERT_TRUE(field.allocate(kWidth, kHeight));
         for (int i = 0; i < advances; ++i) field.advance();
         const WarmUpCounter counter = field.warmUp;
@@ -151,7 +96,7 @@ struct FailedSize {
 class TemporalFieldFailedAllocationTest : public GLTest, public ::testing::WithParamInterface<FailedSize> {};
 
 TEST_P(TemporalFieldFailedAllocationTest, HoldsNothing) {
-    TemporalField field(GL_RGBA16F, TemporalField::Contents::Cleared, 2);
+    TemporalField field(GL_RGBA16F, 2);
     ASSERT_TRUE(field.allocate(kWidth, kHeight));
     const std::vector<GLuint> names = textures(field, 2);
 
