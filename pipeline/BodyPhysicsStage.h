@@ -1,11 +1,19 @@
-// The body physics: body velocity from optical flow and an inertial spring
-// displacement, at field resolution. Two results per frame, kept in step by
-// one shared index: layer 0 holds the spring's velocity, layer 1 ("physField",
-// bound in the main pass) the body velocity and displacement. Both start
-// cleared to zero with every field allocation, which also arms the warm-up.
-// The physics passes that fill them each frame join this stage.
+// The body physics: the body's velocity from optical flow on the mask field
+// and a damped spring driven by its acceleration, at field resolution. One
+// program drawn twice a frame with the same inputs, each draw keeping one
+// half of the result; the two layers flip together on one index:
+//  - layer 0, the spring's velocity, with the tracked signal of the frame
+//    that wrote it (for the next frame's time derivative);
+//  - layer 1, "physField" (bound in the main pass): body velocity in uv per
+//    second and the spring's displacement in uv.
+// Both start cleared with every field allocation, which also arms the
+// warm-up: for two frames velocity and displacement stay zero while the
+// signal is already recorded.
 #pragma once
 
+#include "ffgl/ShaderProgram.h"
+#include "pipeline/Frame.h"
+#include "pipeline/PassRunner.h"
 #include "pipeline/TemporalField.h"
 
 namespace orin {
@@ -15,13 +23,23 @@ public:
     static constexpr int kSpringVelocityLayer = 0;
     static constexpr int kPhysicsLayer = 1;
 
+    bool init();
     bool allocate(int width, int height) { return physics_.allocate(width, height); }
     bool ready() const { return physics_.ready(); }
-    void release() { physics_.release(); }
+    void release();
+
+    // `maskField`: this frame's mask field. `frameDt`: this frame's, already
+    // updated.
+    void run(const Frame& frame, const ffgl::RenderTarget& maskField, float frameDt, PassRunner& passes);
 
     const ffgl::RenderTarget& physicsField() const { return physics_.newest(kPhysicsLayer); }
+    const ffgl::RenderTarget& springVelocity() const { return physics_.newest(kSpringVelocityLayer); }
 
 private:
+    ffgl::ShaderProgram program_;
+    struct {
+        ffgl::Uniform fieldTexel, dt, warm, inertia, stage;
+    } uniforms_;
     TemporalField physics_{GL_RGBA16F, 2};
 };
 

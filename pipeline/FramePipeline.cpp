@@ -16,7 +16,8 @@ bool FramePipeline::initGL(const EffectConfig& config, const ffgl::ShaderProgram
     debugLabels_ = (contextFlags & GL_CONTEXT_FLAG_DEBUG_BIT) && glPushDebugGroup && glPopDebugGroup;
 
     // Programs compile in this order; the first failure fails initialisation.
-    return mask_.init() && inputStabilisation_.init() && maskStabilisation_.init() &&
+    return mask_.init() && (!config.motionFieldEnabled || motionField_.init()) && bodyPhysics_.init() &&
+           inputStabilisation_.init() && maskStabilisation_.init() && (!config.genericInertia || inertia_.init()) &&
            mainPass_.init(mainProgram, config);
 }
 
@@ -51,7 +52,10 @@ bool FramePipeline::render(const FrameInputs& inputs) {
     passTimerBegin(kBracketFields);
     mask_.run(frame, passes);
     maskStabilisation_.run(frame, mask_.result(), frameDt_, passes);
+    if (config_.motionFieldEnabled) motionField_.run(frame, frameDt_, passes);
     frameDt_ = advanceFrameDelta(lastPhysTime_, inputs.hostTime);
+    bodyPhysics_.run(frame, maskStabilisation_.maskField().newest(), frameDt_, passes);
+    if (config_.genericInertia) inertia_.run(frame, bodyPhysics_.physicsField(), passes);
     passes.restoreHostTarget();
     hooks_.fieldsReady();
     passes.otherCodeRan();

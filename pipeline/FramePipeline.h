@@ -46,6 +46,10 @@ public:
     const TemporalField& maskField() const { return maskStabilisation_.maskField(); }
     const TemporalField& stabilisedInput() const { return inputStabilisation_.stabilisedInput(); }
     const TemporalField& revealField() const { return inputStabilisation_.revealField(); }
+    const TemporalField& motionField() const { return motionField_.motionField(); }
+    const ffgl::RenderTarget& physicsField() const { return bodyPhysics_.physicsField(); }
+    const ffgl::RenderTarget& springVelocity() const { return bodyPhysics_.springVelocity(); }
+    const ffgl::RenderTarget& inertiaField() const { return inertia_.inertiaField(); }
     int sceneWidth() const { return mainPass_.sceneWidth(); }
     int sceneHeight() const { return mainPass_.sceneHeight(); }
 

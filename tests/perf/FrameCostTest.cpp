@@ -32,8 +32,9 @@ using bench::HeapAllocationCounter;
 using ::testing::IsEmpty;
 
 // GL calls allowed in one warmed-up frame, per configuration: the count
-// measured when each budget was last lowered. A change that adds calls must
-// justify raising its budget; a change that removes calls lowers it.
+// measured when each budget was last changed. A change that adds calls must
+// justify raising its budget; a change that removes calls lowers it. Last
+// raised by 49 for the motion pass and the two physics draws.
 struct FrameCostCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> parameters;  // name, value as text
@@ -43,10 +44,10 @@ struct FrameCostCase {
 void PrintTo(const FrameCostCase& configuration, std::ostream* out) { *out << configuration.name; }
 
 const FrameCostCase kFrameCostCases[] = {
-    {"DefaultParameters", {}, 115},
-    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 128},
-    {"Motion", {{"Motion_Mode", "Motion"}}, 132},
-    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 104},
+    {"DefaultParameters", {}, 164},
+    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 177},
+    {"Motion", {{"Motion_Mode", "Motion"}}, 181},
+    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 153},
 };
 
 // State queries stall a threaded driver; a frame reads only the host's
