@@ -173,41 +173,34 @@ struct Spring {
 };
 
 TEST_F(BodyPhysicsGpuTest, WithoutInertiaTheSpringRingsDownWithinItsLimit) {
-    struct Case {
-        const char* what;
-        float startU, startV;
-    };
-    const Case cases[] = {{"inside the limit", 0.05f, -0.03f}, {"beyond it", 0.1f, -0.02f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        startCase();
-        setParameter("Scope", 0.0f);
-        setParameter("Inertia", 0.0f);
-        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
-        // A displaced spring at rest, and a body velocity whose decay would
-        // drive the spring if "Inertia" were not 0.
-        seed(pipeline().physicsField(), 0.5f, 0.5f, c.startU, c.startV);
-        seed(pipeline().springVelocity(), 0.0f, 0.0f, 1.0f, float(kGrey.r / 255.0));
+    startCase();
+    setParameter("Scope", 0.0f);
+    setParameter("Inertia", 0.0f);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+    // A displaced spring at rest, u beyond the limit and v inside it, and a
+    // body velocity whose decay would drive the spring if "Inertia" were not 0.
+    const double startU = 0.1, startV = -0.03;
+    seed(pipeline().physicsField(), 0.5f, 0.5f, float(startU), float(startV));
+    seed(pipeline().springVelocity(), 0.0f, 0.0f, 1.0f, float(kGrey.r / 255.0));
 
-        Spring springU{0.0, c.startU}, springV{0.0, c.startV};
-        int signChanges = 0;
-        double previousU = c.startU, largestLate = 0.0;
-        for (int frame = 0; frame < 32; ++frame) {
-            ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
-            springU.step(kFrame);
-            springV.step(kFrame);
-            const Readback<float> phys = physics();
-            const double du = phys.at(240, 135, kB), dv = phys.at(240, 135, kA);
-            ASSERT_NEAR(du, springU.displacement, 2e-3) << "frame " << frame;
-            ASSERT_NEAR(dv, springV.displacement, 2e-3) << "frame " << frame;
-            ASSERT_LE(std::abs(du), 0.08) << "frame " << frame;
-            signChanges += (du < 0) != (previousU < 0);
-            previousU = du;
-            if (frame >= 24) largestLate = std::max(largestLate, std::abs(du));
-        }
-        EXPECT_GE(signChanges, 2) << "it overshoots";
-        EXPECT_LT(largestLate, 0.25 * std::min(0.08, double(c.startU))) << "and settles";
+    Spring springU{0.0, startU}, springV{0.0, startV};
+    int signChanges = 0;
+    double previousV = startV, largestLate = 0.0;
+    for (int frame = 0; frame < 32; ++frame) {
+        ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+        springU.step(kFrame);
+        springV.step(kFrame);
+        const Readback<float> phys = physics();
+        const double du = phys.at(240, 135, kB), dv = phys.at(240, 135, kA);
+        ASSERT_NEAR(du, springU.displacement, 2e-3) << "frame " << frame;
+        ASSERT_NEAR(dv, springV.displacement, 2e-3) << "frame " << frame;
+        ASSERT_LE(std::abs(du), 0.08) << "frame " << frame;
+        signChanges += (dv < 0) != (previousV < 0);
+        previousV = dv;
+        if (frame >= 24) largestLate = std::max(largestLate, std::abs(dv));
     }
+    EXPECT_GE(signChanges, 2) << "it overshoots";
+    EXPECT_LT(largestLate, 0.25 * std::abs(startV)) << "and settles";
 }
 
 }  // namespace

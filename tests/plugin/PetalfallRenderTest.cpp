@@ -203,6 +203,62 @@ TEST_F(PetalfallRenderTest, HalfScaleAtFullHdFillsTheViewport) {
     EXPECT_EQ(unwritten, 0) << "the upscaled scene covers every pixel";
 }
 
+// The effect rides the body's spring: with the host time standing still
+// (nothing else animates) a performer that moves and then stops leaves the
+// picture settling for a while with "Inertia" 1, and standing still from the
+// first frame after the stop with "Inertia" 0. No edge smoothing, so the
+// mask itself follows the picture at once.
+TEST_F(PetalfallRenderTest, ThePictureSettlesBehindAPerformerThatStops) {
+    constexpr std::uint32_t kSmallWidth = 96, kSmallHeight = 54;
+    constexpr int kMovingFrames = 12;
+    struct Changes {
+        std::vector<int> largest;  // largest channel change from one still frame to the next
+        std::vector<double> mean;  // mean change over all channels
+    };
+    auto changesAfterTheStop = [&](const char* inertia, int stillFrames) {
+        auto instance = pluginHost->instantiate(kSmallWidth, kSmallHeight);
+        instance->setParameterFromText("Inertia", inertia);
+        instance->setParameterFromText("Edge_Smooth", "0");
+        host::RenderTarget target(kSmallWidth, kSmallHeight);
+        instance->setTime(kFrameTime);
+        instance->setBeatInfo(120.0f, 0.0f);
+        Changes changes;
+        host::Image previous;
+        for (int frame = 0; frame <= kMovingFrames + stillFrames; ++frame) {
+            const double pictureTime = kFrameTime + std::min(frame, kMovingFrames) / 20.0;
+            host::InputTexture input = host::InputTexture::fromImage(
+                host::makeDemoFrame(kSmallWidth, kSmallHeight, pictureTime, host::DemoKind::Alpha));
+            expectCleanFrame(instance->process(input, target));
+            const host::Image out = target.readImage();
+            if (frame > kMovingFrames) {
+                changes.largest.push_back(maxChannelDifference(out, previous));
+                double sum = 0;
+                for (std::size_t i = 0; i < out.pixels.size(); ++i) sum += std::abs(out.pixels[i] - previous.pixels[i]);
+                changes.mean.push_back(sum / double(out.pixels.size()));
+            }
+            previous = out;
+        }
+        return changes;
+    };
+    // Without inertia only rounding moves: the mask's follow-through at
+    // "Edge_Smooth" 0 (a mix towards the new mask by 1) is exact to a float
+    // ulp, which can tip one 8-bit step.
+    const Changes still = changesAfterTheStop("0", 10);
+    for (std::size_t i = 0; i < still.largest.size(); ++i) EXPECT_LE(still.largest[i], 1) << "still frame " << i + 1;
+
+    // The spring (about 1.6 Hz, damping ratio 0.35) carries the picture on
+    // for half a second and more, ever less.
+    const Changes riding = changesAfterTheStop("1", 30);
+    auto meanOver = [&](int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i) sum += riding.mean[std::size_t(i)];
+        return sum / (to - from);
+    };
+    EXPECT_GT(riding.largest[0], 20) << "the picture moves on after the stop";
+    EXPECT_GT(riding.largest[20], 1) << "and is still settling twenty frames later";
+    EXPECT_LT(meanOver(24, 30), 0.6 * meanOver(0, 10)) << "settling down";
+}
+
 TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
     auto instance = pluginHost->instantiate(kWidth, kHeight);
     host::RenderTarget target(kWidth, kHeight);

@@ -16,6 +16,7 @@ namespace orin::test {
 inline std::string petalfallModulePath() { return ORIN_PETALFALL_MODULE; }
 inline std::string passthroughModulePath() { return ORIN_PASSTHROUGH_MODULE; }
 inline std::string clockProbeModulePath() { return ORIN_CLOCKPROBE_MODULE; }
+inline std::string wiringProbeModulePath() { return ORIN_WIRINGPROBE_MODULE; }
 
 class PluginFixture : public ::testing::Test {
 protected:
