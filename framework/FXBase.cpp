@@ -13,7 +13,7 @@ std::string displayNameFor(const std::string& name) {
     return shown;
 }
 
-FXBase::FXBase() : hooks_(*this), pipeline_(std::make_unique<FramePipeline>(hooks_)) {}
+FXBase::FXBase() : hooks_(*this), pipeline_(std::make_unique<FramePipeline>(hooks_, &debris_)) {}
 
 FXBase::~FXBase() = default;
 

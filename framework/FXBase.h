@@ -2,13 +2,14 @@
 // own parameters in its constructor and then calls ConfigureEffect once with
 // its fragment code. The framework adds its own parameters, assembles the main
 // program, and runs every frame through its frame pipeline: the analysis
-// fields (person mask, motion, body physics), the effect's main pass and
-// reduced-scale rendering.
+// fields (person mask, motion, body physics), the effect's main pass,
+// reduced-scale rendering and the debris layer.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "debris/DebrisStage.h"
 #include "ffgl/Plugin.h"
 #include "framework/FrameParameterReader.h"
 #include "pipeline/FrameInputs.h"
@@ -25,8 +26,10 @@ public:
     // Configuration fixed by ConfigureEffect.
     const EffectConfig& config() const { return config_; }
 
-    // The frame pipeline, for tests and diagnostics that inspect its fields.
+    // The frame pipeline and the debris layer, for tests and diagnostics
+    // that inspect their state.
     const FramePipeline& pipeline() const { return *pipeline_; }
+    const DebrisStage& debris() const { return debris_; }
 
     // Value of a parameter by name; `fallback` when it is not registered.
     float param(const char* name, float fallback) const { return parameterValue(name, fallback); }
@@ -63,6 +66,7 @@ private:
     EffectConfig config_;
     FrameParameterReader frameParameters_;
     Hooks hooks_;
+    DebrisStage debris_;
     std::unique_ptr<FramePipeline> pipeline_;
 };
 

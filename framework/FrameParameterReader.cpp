@@ -16,6 +16,8 @@ constexpr FrameParameter kFrameParameters[] = {
     {"Motion_Mode", &FrameParameters::motionMode},   {"Motion", &FrameParameters::motion},
     {"Motion_Sens", &FrameParameters::motionSens},   {"Motion_Decay", &FrameParameters::motionDecay},
     {"Inertia", &FrameParameters::inertia},          {"Render_Scale", &FrameParameters::renderScale},
+    {"Material", &FrameParameters::material},        {"Debris", &FrameParameters::debris},
+    {"Collide", &FrameParameters::collide},          {"Ground", &FrameParameters::ground},
 };
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace orin {
 
 class FrameParameterReader {
 public:
-    static constexpr int kCount = 10;  // the members of FrameParameters
+    static constexpr int kCount = 14;  // the members of FrameParameters
 
     // Looks every frame parameter up by name in the registered list.
     void resolve(const ffgl::CFFGLPluginManager& parameters);
     FrameParameters read(const ffgl::CFFGLPluginManager& parameters) const;
 
 private:
-    std::array<int, kCount> indices_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, kCount> indices_ = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace orin

@@ -9,6 +9,7 @@ Frame describeFrame(const FrameInputs& inputs, const EffectConfig& config, const
     const ffgl::FFGLTextureStruct& texture = *inputs.input;
     const FrameParameters& parameters = inputs.parameters;
     Frame frame;
+    frame.config = config;
     frame.parameters = parameters;
     frame.barPhase = inputs.barPhase;
 

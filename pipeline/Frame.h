@@ -21,6 +21,7 @@ struct Viewport {
 };
 
 struct Frame {
+    EffectConfig config;
     FrameParameters parameters;
     float barPhase = 0.0f;
 

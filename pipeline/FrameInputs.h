@@ -31,6 +31,10 @@ struct FrameParameters {
     float motionDecay = 0.92f;  // "Motion_Decay"
     float inertia = 1.0f;       // "Inertia"
     float renderScale = 0.0f;   // "Render_Scale": 0 auto, 1 full, 2 75%, 3 50%
+    float material = 0.0f;      // "Material": 0 none (the debris layer is off), 1 auto, 2.. a row
+    float debris = 0.0f;        // "Debris": how readily pieces break off
+    float collide = 1.0f;       // "Collide": collision strength of the pieces
+    float ground = 1.0f;        // "Ground": below 0.5 the pieces have no floor
 };
 
 struct FrameInputs {

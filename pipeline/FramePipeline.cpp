@@ -4,7 +4,7 @@
 
 namespace orin {
 
-FramePipeline::FramePipeline(FrameHooks& hooks) : hooks_(hooks) {}
+FramePipeline::FramePipeline(FrameHooks& hooks, DebrisLayer* debris) : hooks_(hooks), debris_(debris) {}
 
 bool FramePipeline::initGL(const EffectConfig& config, const ffgl::ShaderProgram& mainProgram,
                            const ffgl::ScreenQuad& quad) {
@@ -30,6 +30,7 @@ void FramePipeline::releaseGL() {
     inertia_.release();
     mainPass_.release();
     upscalingBlit_.release();
+    if (debris_) debris_->release();
     perfLog_.releaseGL();
     fieldHeight_ = 0;
 }
@@ -67,14 +68,18 @@ bool FramePipeline::render(const FrameInputs& inputs) {
     passTimerBegin(kBracketState);
 
     passTimerBegin(kBracketMain);
-    const bool blitReady = usesReducedScale(frame.renderScale) && upscalingBlit_.ensureProgram();
-    const ffgl::RenderTarget* scene = mainPass_.chooseTarget(frame, blitReady);
-    mainPass_.run(frame, mainPassFields(frame), scene, passes, hooks_);
+    // A frame with debris draws its main pass into the layer's picture,
+    // which the layer then finishes at full size: no separate blit.
+    const ffgl::RenderTarget* debrisPicture = debris_ ? debris_->prepare(frame) : nullptr;
+    const bool blitReady = !debrisPicture && usesReducedScale(frame.renderScale) && upscalingBlit_.ensureProgram();
+    const ffgl::RenderTarget* offscreen = mainPass_.chooseTarget(frame, debrisPicture, blitReady);
+    mainPass_.run(frame, mainPassFields(frame), offscreen, passes, hooks_);
 
     passTimerBegin(kBracketBlit);
-    if (scene) upscalingBlit_.run(*scene, passes);
+    if (offscreen && !debrisPicture) upscalingBlit_.run(*offscreen, passes);
 
     passTimerBegin(kBracketDebris);
+    if (debrisPicture) debris_->run(frame, debrisFields(), frameDt_, passes);
 
     passTimerEndFrame();
     perfLog_.frameEnd(frame.hostViewport.width, frame.hostViewport.height, frame.renderScale);
@@ -106,6 +111,15 @@ MainPassFields FramePipeline::mainPassFields(const Frame& frame) const {
     fields.physField = bodyPhysics_.physicsField().texture();
     if (config_.motionRevealEnabled) fields.revealField = inputStabilisation_.revealField().newest().texture();
     if (config_.genericInertia && frame.bigOutput) fields.inertiaField = inertia_.inertiaField().texture();
+    return fields;
+}
+
+DebrisFields FramePipeline::debrisFields() const {
+    DebrisFields fields;
+    fields.maskField = maskStabilisation_.maskField().newest().texture();
+    fields.motionField =
+        config_.motionFieldEnabled ? motionField_.motionField().newest().texture() : fields.maskField;
+    fields.physicsField = bodyPhysics_.physicsField().texture();
     return fields;
 }
 

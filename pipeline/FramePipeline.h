@@ -14,6 +14,7 @@
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/ShaderProgram.h"
 #include "pipeline/BodyPhysicsStage.h"
+#include "pipeline/DebrisLayer.h"
 #include "pipeline/FrameInputs.h"
 #include "pipeline/InertiaStage.h"
 #include "pipeline/InputStabilisationStage.h"
@@ -27,7 +28,8 @@ namespace orin {
 
 class FramePipeline {
 public:
-    explicit FramePipeline(FrameHooks& hooks);
+    // `debris`: the debris layer, or null for frames without one.
+    FramePipeline(FrameHooks& hooks, DebrisLayer* debris);
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
 
@@ -56,8 +58,10 @@ public:
 private:
     bool ensureFieldTargets(int height);
     MainPassFields mainPassFields(const Frame& frame) const;
+    DebrisFields debrisFields() const;
 
     FrameHooks& hooks_;
+    DebrisLayer* debris_;
     EffectConfig config_;
     const ffgl::ScreenQuad* quad_ = nullptr;
     bool debugLabels_ = false;

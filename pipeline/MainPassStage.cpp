@@ -46,18 +46,18 @@ void MainPassStage::release() {
     program_ = nullptr;
 }
 
-const ffgl::RenderTarget* MainPassStage::chooseTarget(const Frame& frame, bool blitReady) {
-    if (usesReducedScale(frame.renderScale) && blitReady &&
+const ffgl::RenderTarget* MainPassStage::chooseTarget(const Frame& frame, const ffgl::RenderTarget* debrisPicture,
+                                                      bool blitReady) {
+    if (!debrisPicture && usesReducedScale(frame.renderScale) && blitReady &&
         AcquireSceneTarget(sceneSlot_, frame.scaledWidth, frame.scaledHeight)) {
         sceneWidth_ = frame.scaledWidth;
         sceneHeight_ = frame.scaledHeight;
         return sceneSlot_.target();
     }
-    // Full size: a scene target held from an earlier reduced frame goes back
-    // to the pool.
+    // A scene target held from an earlier reduced frame goes back to the pool.
     ReleaseSceneTarget(sceneSlot_);
     sceneWidth_ = sceneHeight_ = 0;
-    return nullptr;
+    return debrisPicture;
 }
 
 void MainPassStage::run(const Frame& frame, const MainPassFields& fields, const ffgl::RenderTarget* scene,

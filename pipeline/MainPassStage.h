@@ -32,14 +32,17 @@ public:
     bool init(const ffgl::ShaderProgram& mainProgram, const EffectConfig& config);
     void release();
 
-    // Where this frame's main pass draws: the shared scene target of the
-    // reduced size, or null for the host framebuffer (full scale, or no
-    // scene target to be had). `blitReady`: the scene can be upscaled.
-    const ffgl::RenderTarget* chooseTarget(const Frame& frame, bool blitReady);
+    // Where this frame's main pass draws: the debris layer's picture when
+    // the frame has debris; else the shared scene target of the reduced
+    // size, or null for the host framebuffer (full scale, or no scene target
+    // to be had). `blitReady`: a scene can be upscaled.
+    const ffgl::RenderTarget* chooseTarget(const Frame& frame, const ffgl::RenderTarget* debrisPicture,
+                                           bool blitReady);
     void run(const Frame& frame, const MainPassFields& fields, const ffgl::RenderTarget* scene, PassRunner& passes,
              FrameHooks& hooks);
 
-    // Size of the scene target in use; 0 x 0 when drawing into the host's.
+    // Size of the scene target in use; 0 x 0 when drawing into the host's
+    // framebuffer or the debris picture.
     int sceneWidth() const { return sceneWidth_; }
     int sceneHeight() const { return sceneHeight_; }
 

@@ -19,7 +19,7 @@ namespace orin {
 
 class TemporalField {
 public:
-    static constexpr int kMaxLayers = 2;
+    static constexpr int kMaxLayers = 5;
 
     explicit TemporalField(GLenum format, int layers = 1);
     TemporalField(const TemporalField&) = delete;
@@ -28,11 +28,16 @@ public:
     // (Re)creates every member at width x height and arms the warm-up.
     // False, holding nothing, when a creation failed.
     bool allocate(int width, int height);
+    // (Re)creates one layer's pair at a size and format of its own, for
+    // histories whose layers differ; arms the warm-up. False, holding
+    // nothing in that layer, when a creation failed.
+    bool allocateLayer(int layer, int width, int height, GLenum format);
     void release();
 
     bool ready() const;
-    int width() const { return width_; }
-    int height() const { return height_; }
+    // The size of layer 0.
+    int width() const { return layers_[0][0].width(); }
+    int height() const { return layers_[0][0].height(); }
 
     const ffgl::RenderTarget& newest(int layer = 0) const { return layers_[layer][index_]; }
     const ffgl::RenderTarget& next(int layer = 0) const { return layers_[layer][index_ ^ 1]; }
@@ -49,8 +54,6 @@ private:
     int layerCount_;
     std::array<std::array<ffgl::RenderTarget, 2>, kMaxLayers> layers_;
     int index_ = 0;
-    int width_ = 0;
-    int height_ = 0;
 };
 
 }  // namespace orin

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "DebrisReference.h"
+#include "RenderReference.h"
 #include "GpuTestSupport.h"
 #include "debris_glsl.h"
 #include "ffgl/ScreenQuad.h"

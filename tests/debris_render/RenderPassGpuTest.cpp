@@ -343,7 +343,7 @@ TEST_P(MaterialTest, BusySceneMatchesTheCpuReference) {
     EXPECT_GT(changed, kW * kH / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, MaterialTest, ::testing::ValuesIn(kMaterials),
+INSTANTIATE_TEST_SUITE_P(Rows, MaterialTest, ::testing::ValuesIn(materials()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

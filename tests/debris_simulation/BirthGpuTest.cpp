@@ -2,7 +2,7 @@
 // born, where, and with which state. All 96 pieces start dead and each is
 // compared with the birth search computed on the CPU with the same hash;
 // pieces whose outcome sits on a threshold that GPU rounding could tip are
-// left out (a few per frame, see DebrisReference.h).
+// left out (a few per frame, see SimulationReference.h).
 //
 // The four stages write the four quarters of a piece's state in separate
 // draws. Where the body's velocity varies across the frame, every quarter
@@ -80,8 +80,8 @@ TEST_F(BirthTest, ANewbornTakesItsStateFromTheBirthPointAndItsHashes) {
         float inertia;
         int frame;
     };
-    const Case cases[] = {{kSolid, 1.f, 1},    {kSolid, 0.4f, 500},  {kWater, 1.f, 1},   {kWater, 1.f, 9000},
-                          {kFragment, 1.f, 2}, {kGasFire, 1.5f, 77}, {kLight, 1.f, 300}, {kViscous, 1.f, 12}};
+    const Case cases[] = {{solid(), 1.f, 1},    {solid(), 0.4f, 500},  {water(), 1.f, 1},   {water(), 1.f, 9000},
+                          {fragment(), 1.f, 2}, {gasFire(), 1.5f, 77}, {light(), 1.f, 300}, {viscous(), 1.f, 12}};
     int clampedLarge = 0, clampedSmall = 0;
     for (const Case& c : cases) {
         Settings settings;
@@ -209,10 +209,10 @@ TEST_F(BirthTest, TheBirthGateFollowsAmountUpToNinetyFivePercent) {
         double gate;
     };
     const Case cases[] = {
-        {"SolidHalfAmount", kSolid, 0.5f, 0.3},
-        {"WaterSpawnsMore", kWater, 0.5f, 0.66},  // mSpawn 2.2
-        {"NeverAbove95Percent", kSolid, 10.f, 0.95},
-        {"AmountZero", kSolid, 0.f, 0.0},
+        {"SolidHalfAmount", solid(), 0.5f, 0.3},
+        {"WaterSpawnsMore", water(), 0.5f, 0.66},  // mSpawn 2.2
+        {"NeverAbove95Percent", solid(), 10.f, 0.95},
+        {"AmountZero", solid(), 0.f, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,10 +252,10 @@ struct StillCase {
 };
 
 const StillCase kStillCases[] = {
-    {"SolidShedsNothing", kSolid, true, false},
-    {"WaterDripsFromAnUnderside", kWater, true, true},
-    {"ViscousDripsFromAnUnderside", kViscous, true, true},
-    {"WaterDoesNotDripFromASide", kWater, false, false},
+    {"SolidShedsNothing", solid(), true, false},
+    {"WaterDripsFromAnUnderside", water(), true, true},
+    {"ViscousDripsFromAnUnderside", viscous(), true, true},
+    {"WaterDoesNotDripFromASide", water(), false, false},
 };
 
 TEST_F(BirthTest, AStillPerformerShedsOnlyDripsFromUndersides) {

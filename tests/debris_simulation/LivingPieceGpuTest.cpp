@@ -66,13 +66,13 @@ struct DragCase {
 };
 
 const DragCase kDragCases[] = {
-    {"SolidMiddleSizeFromRest", kSolid, 1.f / 60.f, kSolidMidSize, 4.9, 0.0, 0.0, 0.1, 0.2},
-    {"SolidTinyPieceThrownUp", kSolid, 1.f / 15.f, 0.004, 5.5, 0.3, 2.0, -0.5, 1.0},  // tau clamped at 0.35 mTau
-    {"SolidBigChunkSideways", kSolid, 1.f / 30.f, 0.07, 4.2, -0.8, -0.5, 0.0, 0.0},   // tau clamped at 2.8 mTau
-    {"WaterDropFast", kWater, 1.f / 240.f, 0.009, 5.0, 1.5, -3.0, 0.2, -0.4},
-    {"FragmentFloating", kFragment, 1.f / 60.f, 0.02, 0.08, 0.2, 0.1, 0.0, 0.3},
-    {"FlyingAwayStopsAtDepthThree", kSolid, 1.f / 60.f, kSolidMidSize, 4.9, 0.1, 0.1, 2.99, 2.0},
-    {"FlyingTowardsTheViewerStopsAtMinus1_1", kFragment, 1.f / 30.f, 0.02, 0.1, 0.1, 0.1, -1.09, -3.0},
+    {"SolidMiddleSizeFromRest", solid(), 1.f / 60.f, kSolidMidSize, 4.9, 0.0, 0.0, 0.1, 0.2},
+    {"SolidTinyPieceThrownUp", solid(), 1.f / 15.f, 0.004, 5.5, 0.3, 2.0, -0.5, 1.0},  // tau clamped at 0.35 mTau
+    {"SolidBigChunkSideways", solid(), 1.f / 30.f, 0.07, 4.2, -0.8, -0.5, 0.0, 0.0},   // tau clamped at 2.8 mTau
+    {"WaterDropFast", water(), 1.f / 240.f, 0.009, 5.0, 1.5, -3.0, 0.2, -0.4},
+    {"FragmentFloating", fragment(), 1.f / 60.f, 0.02, 0.08, 0.2, 0.1, 0.0, 0.3},
+    {"FlyingAwayStopsAtDepthThree", solid(), 1.f / 60.f, kSolidMidSize, 4.9, 0.1, 0.1, 2.99, 2.0},
+    {"FlyingTowardsTheViewerStopsAtMinus1_1", fragment(), 1.f / 30.f, 0.02, 0.1, 0.1, 0.1, -1.09, -3.0},
 };
 
 TEST_F(LivingPieceTest, DragAndGravityFollowTheExactSolutionOverTheStep) {
@@ -113,7 +113,7 @@ TEST_F(LivingPieceTest, DragAndGravityFollowTheExactSolutionOverTheStep) {
 
 TEST_F(LivingPieceTest, TurbulenceKicksTheVelocityAndMovesThePieceOnlyFromTheNextFrame) {
     Settings settings;
-    settings.row = kGasFire;  // rising, mTurb 0.25
+    settings.row = gasFire();  // rising, mTurb 0.25
     settings.seed = robustSeed(40);
     Piece piece = living(0.5, 0.5, 0.1, 0.3);
     piece.grav = -0.9;
@@ -146,16 +146,16 @@ struct FloorCase {
 
 const FloorCase kFloorCases[] = {
     // Lands at 0.083 / s: the bounce of 0.037 / s is below 0.06 / s.
-    {"SlowLandingSettles", kSolid, 1.f, 1.f, 0.041, 0.4, 0.0, 4.9, OnTheFloor::Settles},
-    {"FastLandingBounces", kSolid, 1.f, 1.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::Bounces},
+    {"SlowLandingSettles", solid(), 1.f, 1.f, 0.041, 0.4, 0.0, 4.9, OnTheFloor::Settles},
+    {"FastLandingBounces", solid(), 1.f, 1.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::Bounces},
     // The floor's bounce is the row's mRest whatever "Collide" says.
-    {"HalfCollideBouncesAsHigh", kSolid, 1.f, 0.5f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::Bounces},
-    {"NoRestitutionSettlesAtOnce", kViscous, 1.f, 1.f, 0.04, 0.4, -2.0, 4.9, OnTheFloor::Settles},
+    {"HalfCollideBouncesAsHigh", solid(), 1.f, 0.5f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::Bounces},
+    {"NoRestitutionSettlesAtOnce", viscous(), 1.f, 1.f, 0.04, 0.4, -2.0, 4.9, OnTheFloor::Settles},
     // Below the line but moving up: held on the line, friction only.
-    {"RisingBelowTheLineSlides", kSolid, 1.f, 1.f, 0.03, 0.6, 0.5, 4.9, OnTheFloor::Slides},
-    {"GroundHalfHasNoFloor", kSolid, 0.5f, 1.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::PassesThrough},
-    {"CollideOffHasNoFloor", kSolid, 1.f, 0.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::PassesThrough},
-    {"LightPieceHasNoFloor", kSolid, 1.f, 1.f, 0.05, 0.4, -1.0, 0.05, OnTheFloor::PassesThrough},
+    {"RisingBelowTheLineSlides", solid(), 1.f, 1.f, 0.03, 0.6, 0.5, 4.9, OnTheFloor::Slides},
+    {"GroundHalfHasNoFloor", solid(), 0.5f, 1.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::PassesThrough},
+    {"CollideOffHasNoFloor", solid(), 1.f, 0.f, 0.05, 0.4, -1.0, 4.9, OnTheFloor::PassesThrough},
+    {"LightPieceHasNoFloor", solid(), 1.f, 1.f, 0.05, 0.4, -1.0, 0.05, OnTheFloor::PassesThrough},
 };
 
 TEST_F(LivingPieceTest, TheFloorStopsBouncesAndSlowsHeavyPieces) {
@@ -214,13 +214,13 @@ struct WallCase {
 };
 
 const WallCase kWallCases[] = {
-    {"LeftWallReflects", kSolid, 1.f, 0.002, 0.5, -0.5, 0.0, AtTheEdge::LeftWall},
-    {"RightWallReflects", kSolid, 1.f, 0.998, 0.5, 0.5, 0.0, AtTheEdge::RightWall},
-    {"HalfCollideReflectsWithTheRowsRestitution", kWater, 0.5f, 0.998, 0.5, 2.0, 0.0, AtTheEdge::RightWall},
-    {"NoWallAtTheTop", kSolid, 1.f, 0.5, 0.995, 0.0, 2.0, AtTheEdge::Open},
-    {"ComingBackInIsLeftAlone", kSolid, 1.f, -0.05, 0.5, 0.3, 0.0, AtTheEdge::Open},
-    {"CollideOffHasNoWalls", kSolid, 0.f, 0.002, 0.5, -0.5, 0.0, AtTheEdge::Open},
-    {"LightRowHasNoWalls", kLight, 1.f, 0.998, 0.5, 0.5, 0.0, AtTheEdge::Open},
+    {"LeftWallReflects", solid(), 1.f, 0.002, 0.5, -0.5, 0.0, AtTheEdge::LeftWall},
+    {"RightWallReflects", solid(), 1.f, 0.998, 0.5, 0.5, 0.0, AtTheEdge::RightWall},
+    {"HalfCollideReflectsWithTheRowsRestitution", water(), 0.5f, 0.998, 0.5, 2.0, 0.0, AtTheEdge::RightWall},
+    {"NoWallAtTheTop", solid(), 1.f, 0.5, 0.995, 0.0, 2.0, AtTheEdge::Open},
+    {"ComingBackInIsLeftAlone", solid(), 1.f, -0.05, 0.5, 0.3, 0.0, AtTheEdge::Open},
+    {"CollideOffHasNoWalls", solid(), 0.f, 0.002, 0.5, -0.5, 0.0, AtTheEdge::Open},
+    {"LightRowHasNoWalls", light(), 1.f, 0.998, 0.5, 0.5, 0.0, AtTheEdge::Open},
 };
 
 TEST_F(LivingPieceTest, SideWallsReflectAndTheTopIsOpen) {
@@ -322,7 +322,7 @@ TEST_F(LivingPieceTest, ThePieceBouncesOffTheMovingBodyAndIsPushedOut) {
             continue;
         }
         ASSERT_LT(vn, 0.0);
-        const double restitution = kSolid.mRest * mCollide, friction = kSolid.mFric * mCollide;
+        const double restitution = solid().mRest * mCollide, friction = solid().mFric * mCollide;
         const double ox = got.vx * a - bx, oy = got.vy - by;
         const double outN = ox * nx + oy * ny;
         expectNear(outN, -restitution * vn, "normal velocity reflected");
@@ -363,7 +363,7 @@ TEST_F(LivingPieceTest, APieceDiesWhenItsLifeRunsOutOrItLeavesTheFrame) {
     for (const DeathCase& c : kDeathCases) {
         SCOPED_TRACE(c.name);
         Settings settings;
-        settings.row = kLight;
+        settings.row = light();
         settings.seed = robustSeed(3);
         Piece piece = living(c.x, c.y, 0.0, 0.0);
         piece.grav = 0.0;
@@ -372,7 +372,7 @@ TEST_F(LivingPieceTest, APieceDiesWhenItsLifeRunsOutOrItLeavesTheFrame) {
         const Piece got = stepOne(piece, settings);
         const double scale = c.scale > 0.1 ? c.scale : 1.0;
         if (c.survives)
-            expectNear(got.life, c.life - settings.dt / (kLight.mLife * scale), "life");
+            expectNear(got.life, c.life - settings.dt / (light().mLife * scale), "life");
         else
             EXPECT_EQ(got.life, 0.0);
         EXPECT_EQ(got.spawned, 0.0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DebrisReference.h"
+#include "SimulationReference.h"
 #include "GpuTestSupport.h"
 #include "ffgl/RenderTarget.h"
 #include "ffgl/ScreenQuad.h"

@@ -79,6 +79,7 @@ protected:
     void resizeViewport(std::uint32_t width, std::uint32_t height);
 
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
+    const DebrisStage& debris() const { return effect_->debris(); }
     const host::RenderTarget& hostTarget() const { return *hostTarget_; }
     Readback<float> newestMaskField() const { return readFloats(pipeline().maskField().newest()); }
     Readback<std::uint8_t> newestStabilisedInput() const { return readBytes(pipeline().stabilisedInput().newest()); }

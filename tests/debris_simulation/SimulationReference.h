@@ -20,32 +20,26 @@
 #include <string>
 #include <vector>
 
+#include "debris/DebrisMaterials.h"
+
 namespace orin::debristest {
 
-// The simulation's fields of one material row.
-struct Material {
+// One row of the material table, with its name for messages.
+struct Material : DebrisMaterial {
     const char* name;
-    float mG, mTau, mInherit, mPop, mSpin, mLife, mSizeMin, mSizeMax, mSpawn, mDrip, mTurb, mSizeBy, mRest, mFric,
-        mCollide;
 };
-
-inline constexpr Material kFragment{"Fragment", 0.03f, 0.3f, 2.f, 0.13f, 3.5f,  1.8f, 0.012f,
-                                    0.034f,     1.f,   0.f,  0.f, 0.3f,  0.25f, 0.4f, 1.f};
-inline constexpr Material kSolid{"Solid", 4.9f, 2.5f, 1.2f, 0.35f, 6.f,   2.2f, 0.012f,
-                                 0.03f,   1.f,  0.f,  0.f,  1.f,   0.45f, 0.3f, 1.f};
-inline constexpr Material kWater{"Water", 4.9f, 1.5f, 1.3f, 0.45f, 0.f,   1.4f,  0.004f,
-                                 0.012f,  2.2f, 1.f,  0.f,  -1.f,  0.05f, 0.25f, 1.f};
-inline constexpr Material kViscous{"Viscous", 4.9f, 0.9f, 0.9f, 0.15f, 0.f, 1.6f, 0.008f,
-                                   0.022f,    1.f,  1.f,  0.f,  -0.5f, 0.f, 0.9f, 1.f};
-inline constexpr Material kGasFire{"Gas Fire", -0.9f, 0.45f, 0.8f,  0.1f, 0.8f, 2.f,   0.02f,
-                                   0.045f,     1.2f,  0.f,   0.25f, 1.f,  0.f,  0.05f, 1.f};
-inline constexpr Material kLight{"Light", 0.f,  0.35f, 0.7f,  0.08f, 0.f, 1.f, 0.006f,
-                                 0.016f,  1.6f, 0.f,   0.05f, 0.f,   0.f, 0.f, 0.f};
+// The rows the tests use, from the table the layer itself uses.
+inline Material fragment() { return {kDebrisMaterials[0], "Fragment"}; }
+inline Material solid() { return {kDebrisMaterials[1], "Solid"}; }
+inline Material water() { return {kDebrisMaterials[3], "Water"}; }
+inline Material viscous() { return {kDebrisMaterials[4], "Viscous"}; }
+inline Material gasFire() { return {kDebrisMaterials[5], "Gas Fire"}; }
+inline Material light() { return {kDebrisMaterials[6], "Light"}; }
 
 // The simulation program's uniforms. "mCollide" is `collide` times the
 // row's own mCollide, as the framework passes it.
 struct Settings {
-    Material row = kSolid;
+    Material row = solid();
     float dt = 1.f / 60.f;
     float amount = 0.f;
     float inertia = 1.f;

@@ -1,4 +1,4 @@
-#include "DebrisReference.h"
+#include "SimulationReference.h"
 
 #include <algorithm>
 #include <cassert>

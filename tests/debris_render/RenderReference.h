@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "debris/DebrisMaterials.h"
+
 namespace orin::debristest {
 
 constexpr int kPieces = 96;
@@ -37,7 +39,7 @@ struct Material {
     int mShape;
 };
 // The ten rows of the material table, "Fragment" to "Digital".
-extern const Material kMaterials[10];
+const std::vector<Material>& materials();
 const Material& material(const char* name);
 
 struct RenderUniforms {

@@ -1,29 +1,32 @@
-#include "DebrisReference.h"
+#include "RenderReference.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orin::debristest {
 
-const Material kMaterials[10] = {
-    // name, mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW, mShape
-    {"Fragment", 1.8f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0},
-    {"Solid", 2.2f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1},
-    {"LeafPaper", 3.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.28f, 5.f, 2},
-    {"Water", 1.4f, 0.12f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 3},
-    {"Viscous", 1.6f, 0.25f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 3},
-    {"GasFire", 2.f, 0.f, 2.2f, 0.f, 0.5f, 0.f, 0.f, 0.f, 4},
-    {"Light", 1.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 0.f, 5},
-    {"Sparks", 0.9f, 0.35f, 0.f, 0.3f, 1.f, 0.f, 0.f, 0.f, 6},
-    {"SandDust", 1.6f, 0.05f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 7},
-    {"Digital", 1.2f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 8},
-};
+const std::vector<Material>& materials() {
+    // The render fields of the rows the layer itself uses.
+    static const std::vector<Material> rows = [] {
+        const char* const names[kDebrisMaterialCount] = {"Fragment", "Solid",  "LeafPaper", "Water",    "Viscous",
+                                                         "GasFire",  "Light", "Sparks",    "SandDust", "Digital"};
+        std::vector<Material> list;
+        for (int row = 0; row < kDebrisMaterialCount; ++row) {
+            const DebrisMaterial& d = kDebrisMaterials[row];
+            list.push_back({names[row], d.mLife, d.mStretch, d.mExpand, d.mTwinkle, d.mAdditive, d.mQuant, d.mFlutA,
+                            d.mFlutW, d.mShape});
+        }
+        return list;
+    }();
+    return rows;
+}
 
 const Material& material(const char* name) {
-    for (const Material& m : kMaterials)
+    for (const Material& m : materials())
         if (std::strcmp(m.name, name) == 0) return m;
     throw std::invalid_argument(std::string("no material ") + name);
 }
