@@ -31,6 +31,13 @@ struct UniformValue {
     UniformValue(ffgl::Uniform u, float valueX, float valueY)
         : uniform(u), kind(Kind::Vec2), x(valueX), y(valueY), integer(0) {}
     UniformValue(ffgl::Uniform u, int value) : uniform(u), kind(Kind::Int), x(0.0f), y(0.0f), integer(value) {}
+    UniformValue() : UniformValue(ffgl::Uniform{}, 0) {}
+
+    // The same value for the same uniform.
+    bool sameAs(const UniformValue& other) const {
+        return uniform.location == other.uniform.location && kind == other.kind && x == other.x && y == other.y &&
+               integer == other.integer;
+    }
 
     // Sets the value on the bound program.
     void apply() const {

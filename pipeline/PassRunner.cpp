@@ -9,6 +9,7 @@ PassRunner::PassRunner(const ffgl::ScreenQuad& quad, bool debugLabels) : quad_(q
     viewport_ = hostViewport_;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &hostDrawFramebuffer_);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &hostReadFramebuffer_);
+    unitTextures_.fill(kUnknown);
 }
 
 PassRunner::~PassRunner() {
@@ -20,6 +21,12 @@ PassRunner::~PassRunner() {
     }
     if (vertexArrayChanged_) glBindVertexArray(0);
     if (programChanged_) glUseProgram(0);
+    // No framework texture stays bound; unit 0 last, which leaves it active.
+    for (GLuint unit = kTrackedUnits; unit-- > 0;) {
+        if (!(touchedUnits_ & (1u << unit))) continue;
+        activateUnit(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     // Unit 0 whatever the host left active, also when no pass bound a
     // texture and the active unit was never set.
     if (activeUnit_ != 0) glActiveTexture(GL_TEXTURE0);
@@ -38,7 +45,9 @@ void PassRunner::restoreHostTarget() {
 void PassRunner::otherCodeRan() {
     program_ = kUnknown;
     programChanged_ = true;
+    cachedUniforms_ = 0;
     activeUnit_ = kUnknown;
+    unitTextures_.fill(kUnknown);
     quadBound_ = false;
 }
 
@@ -59,24 +68,38 @@ bool PassRunner::bind(const PassDescription& pass) {
     bindTarget(pass.target);
     if (pass.clear == Clear::ToTransparent) ffgl::clearColourBuffer();
     useProgram(pass.program.id());
-    for (const PassTexture& texture : pass.textures) {
-        activateUnit(texture.unit);
-        glBindTexture(GL_TEXTURE_2D, texture.texture);
-    }
-    for (const UniformValue& uniform : pass.uniforms) uniform.apply();
+    for (const PassTexture& texture : pass.textures) bindTexture(texture.unit, texture.texture);
+    for (const UniformValue& uniform : pass.uniforms) setUniform(uniform);
     if (pass.blend) setBlend(*pass.blend);
     return true;
 }
 
 void PassRunner::unbind(const PassDescription& pass) {
     if (pass.blend) glDisable(GL_BLEND);
-    // In reverse, so that the first unit listed (usually 0) ends up active.
-    for (auto texture = pass.textures.end(); texture != pass.textures.begin();) {
-        --texture;
-        activateUnit(texture->unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
     if (debugLabels_) glPopDebugGroup();
+}
+
+void PassRunner::bindTexture(GLuint unit, GLuint texture) {
+    const bool tracked = unit < kTrackedUnits;
+    if (tracked && unitTextures_[unit] == texture) return;
+    activateUnit(unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (!tracked) return;
+    unitTextures_[unit] = texture;
+    touchedUnits_ |= 1u << unit;
+}
+
+void PassRunner::setUniform(const UniformValue& value) {
+    if (!value.uniform.used()) return;
+    for (int i = 0; i < cachedUniforms_; ++i) {
+        if (uniformCache_[i].uniform.location != value.uniform.location) continue;
+        if (uniformCache_[i].sameAs(value)) return;
+        uniformCache_[i] = value;
+        value.apply();
+        return;
+    }
+    value.apply();
+    if (cachedUniforms_ < kCachedUniforms) uniformCache_[cachedUniforms_++] = value;
 }
 
 void PassRunner::bindTarget(const PassTarget& target) {
@@ -103,6 +126,7 @@ void PassRunner::useProgram(GLuint program) {
     glUseProgram(program);
     program_ = program;
     programChanged_ = true;
+    cachedUniforms_ = 0;  // the values belong to the program that was in use
 }
 
 void PassRunner::activateUnit(GLuint unit) {

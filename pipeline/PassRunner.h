@@ -5,12 +5,17 @@
 //    changes what a draw writes into its default, so that blending, scissor,
 //    colour mask, culling or depth test left on by the host reach no pass;
 //  - each pass then changes only what differs from the pass before it
-//    (framebuffer, viewport, program, active texture unit, the quad's
-//    vertex array);
+//    (framebuffer, viewport, program, textures on their units, uniform
+//    values of the program in use, active texture unit, the quad's vertex
+//    array). Textures stay bound from pass to pass: a program samples only
+//    its own units, and each pass binds all of those;
 //  - on destruction the host's framebuffer bindings, viewport, blend
-//    settings and raster state are back, no program is bound and texture
-//    unit 0 is active, as the host contract asks.
+//    settings and raster state are back, no program or texture is bound and
+//    texture unit 0 is active, as the host contract asks.
 #pragma once
+
+#include <array>
+#include <cstdint>
 
 #include "ffgl/ScopedBindings.h"
 #include "ffgl/ScreenQuad.h"
@@ -68,6 +73,8 @@ private:
     void bindTarget(const PassTarget& target);
     void setViewport(const Viewport& viewport);
     void useProgram(GLuint program);
+    void bindTexture(GLuint unit, GLuint texture);
+    void setUniform(const UniformValue& value);
     void drawQuad();
     void activateUnit(GLuint unit);
     void setBlend(const BlendState& blend);
@@ -90,6 +97,18 @@ private:
     GLuint activeUnit_ = kUnknown;
     bool quadBound_ = false;
     bool vertexArrayChanged_ = false;
+
+    // Textures bound per unit, and the units this frame has bound any on.
+    static constexpr GLuint kTrackedUnits = 32;
+    std::array<GLuint, kTrackedUnits> unitTextures_;
+    std::uint32_t touchedUnits_ = 0;
+
+    // Values set on the program in use since it was bound: a pass that
+    // repeats the pass before (the debris simulation's four stages) sets
+    // only what differs.
+    static constexpr int kCachedUniforms = 32;
+    std::array<UniformValue, kCachedUniforms> uniformCache_;
+    int cachedUniforms_ = 0;
 
     // The host's blend settings, saved when the first blending pass runs.
     bool hostBlendSaved_ = false;

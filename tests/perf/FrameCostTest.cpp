@@ -33,8 +33,7 @@ using ::testing::IsEmpty;
 
 // GL calls allowed in one warmed-up frame, per configuration: the count
 // measured when each budget was last changed. A change that adds calls must
-// justify raising its budget; a change that removes calls lowers it. Last
-// raised by 49 for the motion pass and the two physics draws.
+// justify raising its budget; a change that removes calls lowers it.
 struct FrameCostCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> parameters;  // name, value as text
@@ -44,10 +43,11 @@ struct FrameCostCase {
 void PrintTo(const FrameCostCase& configuration, std::ostream* out) { *out << configuration.name; }
 
 const FrameCostCase kFrameCostCases[] = {
-    {"DefaultParameters", {}, 164},
-    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 177},
-    {"Motion", {{"Motion_Mode", "Motion"}}, 181},
-    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 153},
+    {"DefaultParameters", {}, 138},
+    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 151},
+    {"Motion", {{"Motion_Mode", "Motion"}}, 148},
+    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 129},
+    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 232},
 };
 
 // State queries stall a threaded driver; a frame reads only the host's

@@ -111,8 +111,10 @@ TEST_F(DebrisLayerGpuTest, PiecesWaitWhileTheLayerIsOffAndCarryOnAfter) {
     ASSERT_TRUE(stand(1));
     EXPECT_EQ(debris().frameCount(), framesBefore + 1);
     const Readback<float> lifeBefore = before[1], lifeAfter = readFloats(debris().state().newest(1));
-    for (int i = 0; i < DebrisStage::kPieces; ++i)
-        if (lifeBefore.at(i, 0, 0) > 0.05f) EXPECT_LT(lifeAfter.at(i, 0, 0), lifeBefore.at(i, 0, 0)) << "piece " << i;
+    for (int i = 0; i < DebrisStage::kPieces; ++i) {
+        if (lifeBefore.at(i, 0, 0) <= 0.05f) continue;
+        EXPECT_LT(lifeAfter.at(i, 0, 0), lifeBefore.at(i, 0, 0)) << "piece " << i;
+    }
 }
 
 TEST_F(DebrisLayerGpuTest, ANewOutputSizeKeepsThePieces) {
