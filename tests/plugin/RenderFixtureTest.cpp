@@ -33,11 +33,12 @@ struct FixtureCase {
     host::DemoKind demo;
     int frames;
     std::uint32_t padding;  // input texels of padding right and top
+    double pace = 1.0;      // how fast the performer moves, times its usual pace
 };
 
 // Between them the cases run every pass the frame has: both stabilisations,
-// the reveal history, all mask modes, reduced scales with the blit, and the
-// first frames after allocation.
+// the reveal history, all mask modes, reduced scales with the blit, the
+// debris layer, and the first frames after allocation.
 const std::vector<FixtureCase>& fixtureCases() {
     static const std::vector<FixtureCase> cases = {
         {"default", {}, host::DemoKind::Alpha, 4, 0},
@@ -54,6 +55,10 @@ const std::vector<FixtureCase>& fixtureCases() {
         {"reveal_three_quarters",
          {{"Motion_Mode", "Motion"}, {"Render_Scale", "75%"}, {"Motion", "0.6"}, {"Density", "1"}},
          host::DemoKind::Alpha, 5, 3},
+        // A performer dancing fast enough to shed pieces, at reduced scale.
+        {"debris_solid_half_scale", {{"Material", "Solid"}, {"Debris", "1"}, {"Render_Scale", "50%"}},
+         host::DemoKind::Alpha, 10, 0, 4.0},
+        {"debris_sparks", {{"Material", "Sparks"}, {"Debris", "1"}}, host::DemoKind::Alpha, 10, 0, 4.0},
     };
     return cases;
 }
@@ -73,8 +78,8 @@ protected:
         host::RenderTarget target(kWidth, kHeight);
         for (int frame = 0; frame < c.frames; ++frame) {
             const double t = 2.0 + frame / 60.0;
-            host::InputTexture input =
-                host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, t, c.demo), c.padding, c.padding);
+            host::InputTexture input = host::InputTexture::fromImage(
+                host::makeDemoFrame(kWidth, kHeight, 2.0 + c.pace * frame / 60.0, c.demo), c.padding, c.padding);
             instance->setTime(t);
             instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
             expectCleanFrame(instance->process(input, target));
