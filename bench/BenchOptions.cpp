@@ -57,9 +57,9 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             options.help = true;
             continue;
         }
-        if (flag == "--gl-call-detail") {
-            if (valueInline) throw UsageError("--gl-call-detail takes no value");
-            options.glCallDetail = true;
+        if (flag == "--gl-call-detail" || flag == "--pass-times") {
+            if (valueInline) throw UsageError(flag + " takes no value");
+            (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
             continue;
         }
         const bool takesValue = flag == "--frames" || flag == "--warmup" || flag == "--sizes" ||
@@ -91,6 +91,9 @@ std::string benchUsage() {
            "  --reference PATH     reference module (default: Orin_Passthrough built with this tool)\n"
            "  --param Name=value   set a plugin parameter, e.g. --param Density=0.8 (repeatable)\n"
            "  --gl-call-detail     also list GL calls per frame by entry point\n"
+           "  --pass-times         switch the plugin's pass timer on (FX_PASS_TIMES) and report GPU ms per\n"
+           "                       pass group next to the frame; the plugin then renders 30 measured\n"
+           "                       frames per size, whatever --frames says\n"
            "  --help               this text\n";
 }
 

@@ -32,6 +32,7 @@ struct BenchOptions {
     std::string referencePath;  // empty: the Orin_Passthrough built in this tree
     std::vector<ParameterAssignment> parameters;  // plugin only
     bool glCallDetail = false;  // per entry point, not just the total
+    bool passTimes = false;     // the plugin's pass timer on: GPU ms per bracket
     bool help = false;
 };
 

@@ -4,9 +4,11 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <numeric>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchOptions.h"
+#include "host/StandardErrorCapture.h"
 #include "bench/GLCallCounter.h"
 #include "bench/ModuleImports.h"
 #include "host/OrinHost.h"
@@ -39,8 +42,15 @@ struct ModuleUnderTest {
     std::vector<std::string> uncountedImports;
 };
 
+// The plugin's pass timer prints the mean of every 30 frames it times.
+constexpr std::uint32_t kPassTimerFrames = 30;
+constexpr const char* kBracketNames[] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+using PassTimes = std::array<double, 8>;
+
 struct Measurement {
     std::vector<double> frameMs;
+    bool hasPassTimes = false;
+    PassTimes passMs{};  // per bracket, mean of the measured frames
     std::vector<double> uploadMs;
     std::vector<std::uint64_t> glCalls;           // per measured frame
     std::vector<std::uint64_t> callsByEntryPoint;  // summed over measured frames
@@ -122,6 +132,17 @@ void sendFrameSettings(PluginInstance& instance, double seconds) {
     instance.host().callPointer(ffgl::FF_SET_BEATINFO, &beat, instance.id());
 }
 
+// The bracket means in a "passes ms: stab ... debris ..." line.
+bool parsePassTimes(const std::string& line, PassTimes& times) {
+    return std::sscanf(line.c_str(), "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf blit %lf debris %lf",
+                       &times[0], &times[1], &times[2], &times[3], &times[4], &times[5], &times[6], &times[7]) == 8;
+}
+
+// Frames the plugin has rendered so far in this process: its pass timer
+// counts them all, so the measured frames of a size are aligned to its
+// 30-frame lines.
+std::uint32_t gPluginFrames = 0;
+
 Measurement measure(ModuleUnderTest& module, FrameSize size, const BenchOptions& options, GLContext& gl,
                     Warnings& warnings) {
     auto instance = module.host->instantiate(size.width, size.height);
@@ -139,8 +160,18 @@ Measurement measure(ModuleUnderTest& module, FrameSize size, const BenchOptions&
 
     Measurement result;
     std::vector<std::uint64_t> countsBefore, countsAfter;
-    const std::uint32_t totalFrames = options.warmup + options.frames;
+    std::uint32_t warmup = options.warmup;
+    std::uint32_t frames = options.frames;
+    const bool timePasses = options.passTimes && module.isPlugin;
+    if (timePasses) {
+        warmup += (kPassTimerFrames - (gPluginFrames + warmup) % kPassTimerFrames) % kPassTimerFrames;
+        frames = kPassTimerFrames;
+    }
+    std::unique_ptr<StandardErrorCapture> passLines;
+    const std::uint32_t totalFrames = warmup + frames;
     for (std::uint32_t frame = 0; frame < totalFrames; ++frame) {
+        // From the first frame: the warm-up's own line goes to the capture too.
+        if (timePasses && frame == 0) passLines = std::make_unique<StandardErrorCapture>();
         const double seconds = frame * kHostFrameSeconds;
         const Image picture = makeDemoFrame(size.width, size.height, seconds, DemoKind::Alpha);
         const Clock::time_point uploadStart = Clock::now();
@@ -174,7 +205,7 @@ Measurement measure(ModuleUnderTest& module, FrameSize size, const BenchOptions&
                             ": PROCESS_OPENGL failed on frame " + std::to_string(frame));
         for (const std::string& text : gl.debugLog().errorTexts(errorsBefore))
             warnings.add(module.label + ": PROCESS_OPENGL: " + text);
-        if (frame < options.warmup) continue;
+        if (frame < warmup) continue;
 
         result.frameMs.push_back(frameMs);
         result.uploadMs.push_back(uploadMs);
@@ -185,6 +216,17 @@ Measurement measure(ModuleUnderTest& module, FrameSize size, const BenchOptions&
             calls += countsAfter[i] - countsBefore[i];
         }
         result.glCalls.push_back(calls);
+    }
+    if (module.isPlugin) gPluginFrames += totalFrames;
+    if (passLines) {
+        // The last line covers exactly the measured frames.
+        for (const std::string& line : passLines->lines()) {
+            if (parsePassTimes(line, result.passMs))
+                result.hasPassTimes = true;
+            else
+                std::fputs(line.c_str(), stderr);  // not ours to swallow
+        }
+        if (!result.hasPassTimes) warnings.add(module.label + ": no pass-time line from the plugin");
     }
     for (const std::string& issue : module.host->issues()) warnings.add(module.label + ": " + issue);
     module.host->clearIssues();
@@ -230,6 +272,31 @@ void checkNoWaiting(const ModuleUnderTest& module, const Measurement& m, Warning
             warnings.add(module.label + " calls " + names[i] + " inside PROCESS_OPENGL; the ms/frame includes it");
 }
 
+// GPU ms per pass group of the plugin next to its frame, per size; and how
+// the field stage grows from the smallest output to the largest.
+void printPassTimes(const std::vector<std::pair<FrameSize, Measurement>>& timed) {
+    std::printf("\n%s GPU ms per pass group (pass timer, mean of %u frames) next to ms/frame:\n", "plugin",
+                kPassTimerFrames);
+    std::printf("%-10s", "size");
+    for (const char* name : kBracketNames) std::printf(" %8s", name);
+    std::printf(" %10s\n", "ms/frame");
+    for (const auto& [size, m] : timed) {
+        const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
+        std::printf("%-10s", sizeText.c_str());
+        for (double ms : m.passMs) std::printf(" %8.3f", ms);
+        std::printf(" %10.2f\n", mean(m.frameMs));
+    }
+    if (timed.size() < 2) return;
+    auto pixels = [](const FrameSize& size) { return double(size.width) * double(size.height); };
+    const auto [smallest, largest] = std::minmax_element(
+        timed.begin(), timed.end(), [&](const auto& a, const auto& b) { return pixels(a.first) < pixels(b.first); });
+    const double base = smallest->second.passMs[1];
+    if (base > 0.0 && largest != smallest)
+        std::printf("fields at %ux%u: %.2fx its time at %ux%u (the fields are 480 wide at any output)\n",
+                    largest->first.width, largest->first.height, largest->second.passMs[1] / base,
+                    smallest->first.width, smallest->first.height);
+}
+
 std::string describeParameters(const BenchOptions& options) {
     if (options.parameters.empty()) return "default parameters";
     std::string text;
@@ -245,6 +312,8 @@ int run(const BenchOptions& options) {
                                           ? defaultModulePath(ORIN_BENCH_REFERENCE_PATH, "Orin_Passthrough.so")
                                           : options.referencePath;
 
+    // The plugin reads its pass-timer switch when it is loaded.
+    if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
     // A plain context, as hosts use: no debug flag.
     GLContextOptions contextOptions;
     contextOptions.debug = false;
@@ -265,6 +334,7 @@ int run(const BenchOptions& options) {
 
     Warnings warnings;
     std::vector<std::string> uploadLines;
+    std::vector<std::pair<FrameSize, Measurement>> timedPlugin;  // with pass times
     for (const FrameSize& size : options.sizes) {
         std::vector<double> uploads;
         for (ModuleUnderTest& module : modules) {
@@ -273,11 +343,14 @@ int run(const BenchOptions& options) {
             if (options.glCallDetail) printCallDetail(module, size, m);
             checkNoWaiting(module, m, warnings);
             uploads.insert(uploads.end(), m.uploadMs.begin(), m.uploadMs.end());
+            if (m.hasPassTimes) timedPlugin.emplace_back(size, m);
         }
         char line[96];
         std::snprintf(line, sizeof line, "%ux%u %.2f ms", size.width, size.height, mean(uploads));
         uploadLines.push_back(line);
     }
+
+    if (!timedPlugin.empty()) printPassTimes(timedPlugin);
 
     std::printf("\nms/frame: wall clock from the PROCESS_OPENGL call until the benchmark's glFinish returns, so the\n"
                 "GPU work is in it. Not in it: the input upload, reported apart (glTexSubImage2D + glFinish):");

@@ -1,10 +1,61 @@
 #include "diagnostics/PassTimer.h"
 
-namespace orin {
+#include "ffgl/Platform.h"
 
-// Timing is not switched on in this build yet: the brackets stay in their
-// places in the frame and cost nothing.
-void passTimerBegin(int) {}
-void passTimerEndFrame() {}
+namespace orin {
+namespace {
+
+bool passTimesRequested() {
+    bool found = false;
+    ffgl::platform::environmentValue("FX_PASS_TIMES", &found);
+    return found;
+}
+
+// Made when the library is loaded, so the switch is read then and only then.
+PassTimer gProcessPassTimer(passTimesRequested(), stderr);
+
+}  // namespace
+
+PassTimer& processPassTimer() { return gProcessPassTimer; }
+
+PassTimer::PassTimer(bool enabled, std::FILE* out) : enabled_(enabled), out_(out) {}
+
+void PassTimer::begin(int bracket) {
+    if (!enabled_ || bracket < 0 || bracket >= kBracketCount) return;
+    const void* context = ffgl::platform::currentGLContext();
+    if (context_ != context) {
+        // Names from another context mean nothing here; those queries stay
+        // with their context.
+        glGenQueries(kBracketCount, queries_);
+        context_ = context;
+        active_ = -1;
+        for (bool& pending : pending_) pending = false;
+    }
+    if (active_ >= 0) glEndQuery(GL_TIME_ELAPSED);
+    glBeginQuery(GL_TIME_ELAPSED, queries_[bracket]);
+    pending_[bracket] = true;
+    active_ = bracket;
+}
+
+void PassTimer::endFrame() {
+    if (!enabled_ || context_ == nullptr) return;
+    if (active_ >= 0) glEndQuery(GL_TIME_ELAPSED);
+    active_ = -1;
+    for (int k = 0; k < kBracketCount; ++k) {
+        if (!pending_[k]) continue;
+        GLuint64 nanoseconds = 0;
+        glGetQueryObjectui64v(queries_[k], GL_QUERY_RESULT, &nanoseconds);  // waits for the GPU
+        sumsMs_[k] += static_cast<double>(nanoseconds) / 1000000.0;
+        pending_[k] = false;
+    }
+    if (++frames_ % kFramesPerLine != 0) return;
+    const double n = kFramesPerLine;
+    std::fprintf(out_,
+                 "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f debris %.3f\n",
+                 sumsMs_[0] / n, sumsMs_[1] / n, sumsMs_[2] / n, sumsMs_[3] / n, sumsMs_[4] / n, sumsMs_[5] / n,
+                 sumsMs_[6] / n, sumsMs_[7] / n);
+    std::fflush(out_);
+    for (double& sum : sumsMs_) sum = 0.0;
+}
 
 }  // namespace orin

@@ -1,8 +1,21 @@
-// GPU timing brackets around the frame's pass groups, in frame order:
-// "stab", "fields", "hist", "pre", "state", "main", "blit", "debris".
-// Beginning a bracket ends the one running; the frame's last bracket ends at
-// passTimerEndFrame. The timer is off unless switched on for the process.
+// GPU time of the frame's eight pass groups, for tuning: each group is a
+// bracket, "stab", "fields", "hist", "pre", "state", "main", "blit",
+// "debris" in frame order. Beginning a bracket ends the one running; the
+// frame's last bracket ends at passTimerEndFrame, which waits for the GPU,
+// adds the times up, and every 30 frames prints their averages:
+//
+//   passes ms: stab 0.412 fields 3.101 hist 0.002 ... debris 0.003
+//
+// One timer serves the whole process (every instance adds into the same
+// sums). It is on when the environment variable "FX_PASS_TIMES" exists,
+// whatever its value, when the library is loaded; later changes to the
+// environment have no effect. Off, it does nothing at all.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "ffgl/GL.h"
 
 namespace orin {
 
@@ -18,7 +31,34 @@ enum PassBracket : int {
     kBracketCount
 };
 
-void passTimerBegin(int bracket);
-void passTimerEndFrame();
+class PassTimer {
+public:
+    static constexpr int kFramesPerLine = 30;
+
+    // `out`: where the lines go.
+    PassTimer(bool enabled, std::FILE* out);
+    bool enabled() const { return enabled_; }
+
+    void begin(int bracket);
+    void endFrame();
+
+private:
+    bool enabled_;
+    std::FILE* out_;
+    // The queries belong to the context current when they were made; a
+    // frame in another context makes new ones there.
+    const void* context_ = nullptr;
+    GLuint queries_[kBracketCount] = {};
+    bool pending_[kBracketCount] = {};
+    int active_ = -1;
+    double sumsMs_[kBracketCount] = {};
+    std::int64_t frames_ = 0;
+};
+
+// The process's timer, switched by "FX_PASS_TIMES" at load, printing to the
+// standard error stream.
+PassTimer& processPassTimer();
+inline void passTimerBegin(int bracket) { processPassTimer().begin(bracket); }
+inline void passTimerEndFrame() { processPassTimer().endFrame(); }
 
 }  // namespace orin

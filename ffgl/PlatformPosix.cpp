@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ffgl/XdgUserDirs.h"
 
 namespace ffgl::platform {
 
@@ -22,10 +26,22 @@ std::string environmentValue(const char* name, bool* found) {
     return value ? std::string(value) : std::string();
 }
 
+// The desktop's documents folder (xdg-user-dirs), else ~/Documents.
 std::string documentsFolder() {
     bool found = false;
-    std::string home = environmentValue("HOME", &found);
-    if (!found || home.empty()) return {};
+    const std::string home = environmentValue("HOME", &found);
+    std::string configHome = environmentValue("XDG_CONFIG_HOME", &found);
+    if (configHome.empty()) configHome = home.empty() ? std::string() : home + "/.config";
+    if (!configHome.empty()) {
+        std::ifstream file(configHome + "/user-dirs.dirs");
+        if (file) {
+            std::stringstream text;
+            text << file.rdbuf();
+            const std::string documents = xdgDocumentsFolder(text.str(), home);
+            if (!documents.empty()) return documents;
+        }
+    }
+    if (home.empty()) return {};
     return home + "/Documents";
 }
 

@@ -1,0 +1,73 @@
+// The pass timer on its own: it prints one line of eight bracket averages
+// every 30 frames, none before, and when off it does nothing, not even make
+// its queries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "GLTestFixture.h"
+#include "diagnostics/PassTimer.h"
+
+namespace orin::diagtest {
+namespace {
+
+std::vector<std::string> linesOf(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::vector<std::string> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file)) lines.emplace_back(buffer);
+    return lines;
+}
+
+class PassTimerGpuTest : public host::testing::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+    }
+    void TearDown() override {
+        std::fclose(out);
+        GLTest::TearDown();
+    }
+    // One frame through every bracket in order.
+    static void frame(PassTimer& timer) {
+        for (int bracket = 0; bracket < kBracketCount; ++bracket) timer.begin(bracket);
+        timer.endFrame();
+    }
+    std::FILE* out = nullptr;
+};
+
+TEST_F(PassTimerGpuTest, OneLineOfEightAveragesEvery30Frames) {
+    PassTimer timer(true, out);
+    const std::regex format(
+        R"(passes ms: stab (\d+\.\d{3}) fields (\d+\.\d{3}) hist (\d+\.\d{3}) pre (\d+\.\d{3}) state (\d+\.\d{3}) main (\d+\.\d{3}) blit (\d+\.\d{3}) debris (\d+\.\d{3})\n)");
+    for (int i = 0; i < 29; ++i) frame(timer);
+    EXPECT_TRUE(linesOf(out).empty()) << "nothing before the 30th frame";
+    frame(timer);
+    ASSERT_EQ(linesOf(out).size(), 1u);
+    for (int i = 0; i < 30; ++i) frame(timer);
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, format)) << line;
+}
+
+TEST_F(PassTimerGpuTest, OffItDoesNothing) {
+    PassTimer timer(false, out);
+    GLuint before = 0;
+    glGenQueries(1, &before);
+    for (int i = 0; i < 60; ++i) frame(timer);
+    GLuint after = 0;
+    glGenQueries(1, &after);
+    EXPECT_EQ(after, before + 1) << "no query was made in between";
+    EXPECT_TRUE(linesOf(out).empty());
+    glDeleteQueries(1, &before);
+    glDeleteQueries(1, &after);
+}
+
+}  // namespace
+}  // namespace orin::diagtest

@@ -1,0 +1,106 @@
+// Where the performance log looks and when: the documents folder of a Linux
+// desktop, the candidate folders, and the scan for "FX_PERF" and the
+// "perf_on" marker that all instances share.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FakePerfLogWorld.h"
+#include "TempFolder.h"
+#include "diagnostics/PerfLog.h"
+#include "ffgl/XdgUserDirs.h"
+
+namespace orin::diagtest {
+namespace {
+
+TEST(XdgDocumentsFolder, ReadsTheDocumentsLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* documents;
+    };
+    const Case cases[] = {
+        {"the usual file",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n",
+         "/home/ana/Documents"},
+        {"a translated name", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/ana/Dokumente"},
+        {"an absolute folder with a trailing slash", "XDG_DOCUMENTS_DIR=\"/data/docs/\"\n", "/data/docs"},
+        {"home itself", "XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/ana"},
+        {"indented, CRLF", "  XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\r\n", "/home/ana/Docs"},
+        {"a later line wins", "XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "/home/ana/B"},
+        {"commented out", "# XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", ""},
+        {"no such line", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+        {"relative, not allowed", "XDG_DOCUMENTS_DIR=\"Documents\"\n", ""},
+        {"another variable", "XDG_DOCUMENTS_DIR=\"$HOMEPATH/Documents\"\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ffgl::xdgDocumentsFolder(c.text, "/home/ana"), c.documents) << c.what;
+}
+
+TEST(PerfLogFolders, DocumentsThenTheThreeVariablesWherePresent) {
+    static std::map<std::string, std::string> environment;
+    auto lookUp = [](const char* name, std::string* value) {
+        const auto found = environment.find(name);
+        if (found == environment.end()) return false;
+        *value = found->second;
+        return true;
+    };
+    environment = {{"USERPROFILE", "C:\\Users\\ana"}, {"PUBLIC", "C:\\Users\\Public"}};
+    EXPECT_EQ(perfLogFolders("C:\\Users\\ana\\Documents", lookUp, "\\"),
+              (std::vector<std::string>{"C:\\Users\\ana\\Documents\\OrinFX\\", "C:\\Users\\ana\\Documents\\OrinFX\\",
+                                        "C:\\Users\\Public\\Documents\\OrinFX\\"}))
+        << "duplicates are kept";
+    environment = {{"OneDrive", "/od"}, {"PUBLIC", ""}};
+    EXPECT_EQ(perfLogFolders("", lookUp, "/"),
+              (std::vector<std::string>{"/od/Documents/OrinFX/", "/Documents/OrinFX/"}))
+        << "no documents folder; an empty variable still counts";
+}
+
+class PerfSwitchScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"first", "second"}) {
+            std::filesystem::create_directories(folder / name);
+            world.folders.push_back(folder / (std::string(name) + "/"));
+        }
+    }
+    void mark(int candidate) { std::ofstream(world.folders[std::size_t(candidate)] + "perf_on"); }
+    void unmark(int candidate) { std::filesystem::remove(world.folders[std::size_t(candidate)] + "perf_on"); }
+
+    host::testing::TempFolder folder;
+    FakePerfLogWorld world;
+    PerfSwitchScan scan;
+};
+
+TEST_F(PerfSwitchScanTest, TheMarkerOrTheVariableSwitchesItOn) {
+    EXPECT_FALSE(scan.check(world, 10.0).on) << "neither";
+
+    mark(1);
+    mark(0);
+    EXPECT_FALSE(scan.check(world, 12.9).on) << "the last scan holds for 3 seconds";
+    const PerfSwitchScan::Result& marked = scan.check(world, 13.0);
+    EXPECT_TRUE(marked.on);
+    EXPECT_EQ(marked.folder, world.folders[0]) << "the first folder in the search order";
+
+    unmark(0);
+    unmark(1);
+    world.variable = true;
+    const PerfSwitchScan::Result& variable = scan.check(world, 16.0);
+    EXPECT_TRUE(variable.on);
+    EXPECT_EQ(variable.folder, world.folders[0]) << "only the variable: the first candidate";
+
+    world.folders.clear();
+    EXPECT_EQ(scan.check(world, 19.0).folder, "") << "no candidate: the current directory";
+}
+
+TEST_F(PerfSwitchScanTest, AClockThatJumpsBackScansAgain) {
+    EXPECT_FALSE(scan.check(world, 1000.0).on);
+    mark(0);
+    EXPECT_FALSE(scan.check(world, 995.0).on) << "a small step back keeps the scan";
+    EXPECT_TRUE(scan.check(world, 980.0).on) << "next scan more than 10 s ahead: the clock jumped";
+}
+
+}  // namespace
+}  // namespace orin::diagtest
