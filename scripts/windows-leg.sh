@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows leg: cross-builds Orin_Petalfall.dll and the Windows test
 # programs with mingw-w64, checks the DLL's export and import tables, and runs
-# the platform-layer test and the host under wine on a virtual X display (WGL
-# served by Mesa llvmpipe).
+# the platform-layer test, the host and the performance-log check under wine
+# on a virtual X display (WGL served by Mesa llvmpipe).
 #
 #   scripts/windows-leg.sh [build-dir]      (default: /tmp/build-win)
 #
@@ -142,13 +142,15 @@ cmake -S "$repo_root" -B "$cmake_dir" -G Ninja \
     -DORIN_GLEW_SOURCE_DIR="$glew_dir"
 
 step "build"
-cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host orin_win32_platform_test
+cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host orin_win32_platform_test \
+    orin_perf_log_check
 paths_file="$cmake_dir/windows/leg-paths.txt"
 [[ -f $paths_file ]] || { echo "no $paths_file: the build defines no Orin_Petalfall target" >&2; false; }
 dll=$(sed -n 1p "$paths_file")
 host=$(sed -n 2p "$paths_file")
 platform_test=$(sed -n 3p "$paths_file")
-for built in "$dll" "$host" "$platform_test"; do
+perf_log_check=$(sed -n 4p "$paths_file")
+for built in "$dll" "$host" "$platform_test" "$perf_log_check"; do
     [[ -f $built ]] || { echo "not built: '$built'" >&2; false; }
 done
 echo "DLL: $dll ($(stat -c %s "$dll") bytes)"
@@ -176,10 +178,12 @@ export MESA_SHADER_CACHE_DISABLE=true
 # started on an earlier, closed display would make window creation fail.
 # `wineserver -w` lets the set-up's helper processes finish first.
 scratch="$build_root/platform-scratch"
-rm -rf "$scratch"
+perf_scratch="$build_root/perf-log-scratch"
+rm -rf "$scratch" "$perf_scratch"
+mkdir -p "$perf_scratch"
 timeout --kill-after=20 "$run_timeout" xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -u
-    platform_test=$1 scratch=$2 host=$3 dll=$4 last_frame=$5
+    platform_test=$1 scratch=$2 host=$3 dll=$4 last_frame=$5 perf_log_check=$6 perf_scratch=$7
     # A first start creates the prefix. Debian ships 64-bit wine only, so its
     # complaint about syswow64\rundll32.exe is expected.
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
@@ -190,11 +194,29 @@ timeout --kill-after=20 "$run_timeout" xvfb-run -a -s "-screen 0 1280x720x24" ba
     platform_status=$?
     wine "$host" "$dll" "$last_frame"
     host_status=$?
+    # Wine makes Documents in the prefix a link to the home folder (or to
+    # its Documents). The performance-log check writes into the documents
+    # folder, so the prefix gets a folder of its own there and the leg
+    # writes nothing outside the build folder. Done here, after any prefix
+    # update the runs above set off, which would put the link back.
+    perf_status=0
+    for documents in "$WINEPREFIX"/drive_c/users/*/Documents; do
+        if [[ -L $documents ]] && ! { rm "$documents" && mkdir "$documents"; }; then
+            echo "could not make $documents a folder of the prefix" >&2
+            perf_status=1
+        fi
+    done
+    # One process per case: the DLL reads its folders once per process.
+    if ((perf_status == 0)); then
+        wine "$perf_log_check" "$dll" documents || perf_status=1
+        wine "$perf_log_check" "$dll" marker "$perf_scratch" || perf_status=1
+    fi
     wineserver -k 2>/dev/null
     wineserver -w
-    exit $((platform_status != 0 || host_status != 0))
+    exit $((platform_status != 0 || host_status != 0 || perf_status != 0))
 ' wine-run "$platform_test" "$(windows_path "$scratch")" \
-    "$host" "$(windows_path "$dll")" "$(windows_path "$last_frame")"
+    "$host" "$(windows_path "$dll")" "$(windows_path "$last_frame")" \
+    "$perf_log_check" "$(windows_path "$perf_scratch")"
 
 printf '== %s: %ds\n' "$current_step" $((SECONDS - step_start))
 printf '== windows leg passed in %ds\n' $((SECONDS - leg_start))
