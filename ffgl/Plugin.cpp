@@ -1,10 +1,12 @@
 #include "ffgl/Plugin.h"
 
+#include <cmath>
 #include <string>
 
 #include "ffgl/GL.h"
 #include "ffgl/GLLoader.h"
 #include "ffgl/Log.h"
+#include "ffgl/Platform.h"
 #include "ffgl_glsl.h"
 
 namespace ffgl {
@@ -28,6 +30,9 @@ std::string Plugin::mainFragmentText() const {
 
 FFResult Plugin::InitGL(const FFGLViewportStruct& viewport) {
     CFFGLPlugin::InitGL(viewport);
+    // Every GL object of the instance lives in this context.
+    context_ = platform::currentGLContext();
+    if (!context_) return FF_FAIL;
     std::string error;
     if (!loadGLEntryPoints(&error)) {
         logLine(error);
@@ -57,6 +62,9 @@ FFResult Plugin::InitGL(const FFGLViewportStruct& viewport) {
 
 FFResult Plugin::ProcessOpenGL(const ProcessOpenGLStruct& frame) {
     if (!mainProgram_.ready()) return FF_FAIL;
+    // In another context (or none) the instance's names mean other objects
+    // or nothing: the frame is refused before any GL call.
+    if (platform::currentGLContext() != context_) return FF_FAIL;
     clock_.advance(hostClockMode(), systemClockNowNs());
     glUseProgram(mainProgram_.id());
     sendStandardUniforms();
@@ -79,8 +87,18 @@ void Plugin::sendStandardUniforms() const {
 }
 
 FFResult Plugin::DeInitGL() {
+    if (platform::currentGLContext() != context_) {
+        // Deleting by name here would delete another context's objects: the
+        // instance's objects are left to their own context instead.
+        mainProgram_.release();  // deletes nothing outside its own context
+        standardUniforms_ = StandardUniforms{};
+        quad_.forget();
+        context_ = nullptr;
+        return FF_FAIL;
+    }
     releaseSdkResources();
     Clean();
+    context_ = nullptr;
     return FF_SUCCESS;
 }
 
@@ -91,11 +109,14 @@ void Plugin::releaseSdkResources() {
 }
 
 FFResult Plugin::SetTime(double seconds) {
+    // A host clock that is not a number would reach every temporal value.
+    if (!std::isfinite(seconds)) return FF_FAIL;
     clock_.hostTime = seconds;
     return FF_SUCCESS;
 }
 
 FFResult Plugin::SetBeatInfo(float bpm, float barPhase) {
+    if (!std::isfinite(bpm) || !std::isfinite(barPhase)) return FF_FAIL;
     clock_.bpm = bpm;
     clock_.barPhase = barPhase;
     return FF_SUCCESS;

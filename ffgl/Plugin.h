@@ -68,6 +68,7 @@ private:
     std::string fragmentCode_;
     ShaderProgram mainProgram_;
     StandardUniforms standardUniforms_;
+    const void* context_ = nullptr;  // the GL context of the instance's objects
     ScreenQuad quad_;
     FrameClock clock_;
 };

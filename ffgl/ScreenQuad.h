@@ -16,6 +16,9 @@ public:
 
     bool create();
     void release();
+    // Drops the names without deleting: for when the quad's context is not
+    // current and its objects are left to it.
+    void forget() { vertexArray_ = vertexBuffer_ = 0; }
     bool ready() const { return vertexArray_ != 0; }
 
     // Draws the six vertices with whatever program is bound, leaving no
