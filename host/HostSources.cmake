@@ -1,6 +1,7 @@
 # The host library's portable sources (GLEW only, no EGL, dlopen or libpng),
 # shared by the Linux host and the Windows test host.
 set(ORIN_HOST_PORTABLE_SOURCES
+  DemoPerformer.cpp
   GLContext.cpp
   GLDebugLog.cpp
   GLLoader.cpp

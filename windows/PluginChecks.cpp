@@ -3,9 +3,11 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "PictureCheck.h"
+#include "host/DemoPerformer.h"
 #include "host/GLObjectCounter.h"
 #include "host/GLStateSnapshot.h"
 #include "host/HostError.h"
@@ -179,6 +181,34 @@ void checkInstanceLifecycle(host::PluginHost& host, CheckLog& log, const std::st
               "every GL object of the instance released (" + std::to_string(before.total()) + " objects before, " +
                   std::to_string(after.total()) + " after)",
               joined(host::describeLeaks(before, after)) + " (now " + after.describe() + ")");
+}
+
+void checkRepeatedLoading(const std::string& dllPath, host::GLContext& context, int rounds, CheckLog& log) {
+    const host::GLObjectCensus before = host::GLObjectCensus::take();
+    std::string failure;
+    int completed = 0;
+    try {
+        for (; completed < rounds && failure.empty(); ++completed) {
+            auto pluginHost = host::PluginHost::open(dllPath, &context);
+            {
+                std::unique_ptr<host::PluginInstance> instance = pluginHost->instantiate(kWidth, kHeight);
+                host::RenderTarget target(kWidth, kHeight);
+                host::InputTexture input = host::InputTexture::fromImage(
+                    host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha));
+                instance->setTime(1.0);
+                const host::FrameResult frame = instance->process(input, target);
+                if (!frame.ok) failure = "PROCESS_OPENGL failed in round " + std::to_string(completed);
+            }
+            if (failure.empty() && !pluginHost->issues().empty())
+                failure = "round " + std::to_string(completed) + ": " + joined(pluginHost->issues());
+        }  // each round's host unloads the DLL (DEINITIALISE, FreeLibrary)
+    } catch (const host::HostError& error) {
+        failure = "round " + std::to_string(completed) + ": " + error.what();
+    }
+    log.check(failure.empty(), "the DLL loaded, used and freed " + std::to_string(rounds) + " times", failure);
+    const host::GLObjectCensus after = host::GLObjectCensus::take();
+    log.check(host::describeLeaks(before, after).empty(), "no GL object left after the rounds",
+              joined(host::describeLeaks(before, after)));
 }
 
 }  // namespace orin::winhost

@@ -27,4 +27,8 @@ void checkProbesSeeTheContext(CheckLog& log);
 // When `lastFramePath` is not empty the last frame is written there (PPM).
 void checkInstanceLifecycle(host::PluginHost& host, CheckLog& log, const std::string& lastFramePath);
 
+// LoadLibrary, an instance and a frame, FreeLibrary, `rounds` times in one
+// process: nothing crashes and no GL object is left.
+void checkRepeatedLoading(const std::string& dllPath, host::GLContext& context, int rounds, CheckLog& log);
+
 }  // namespace orin::winhost

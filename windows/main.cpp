@@ -45,6 +45,8 @@ void runChecks(const std::string& dllPath, const std::string& lastFramePath, win
     winhost::checkInstanceLifecycle(*pluginHost, log, lastFramePath);
     // Sends DEINITIALISE and unloads the DLL, before the context goes.
     pluginHost.reset();
+    std::printf("module lifetime\n");
+    winhost::checkRepeatedLoading(dllPath, *context, 20, log);
 }
 
 }  // namespace
