@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The Linux suite again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (plugin modules included): any report fails.
+#   scripts/sanitize-leg.sh [build-dir]          (default: build-sanitize)
+# The frame-cost tests are left out: they replace operator new to count
+# allocations, which the address sanitizer must own.
+set -euo pipefail
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$repo_root/scripts/linux-deps.sh"
+orin_install_missing "${orin_linux_packages[@]}"
+
+build_dir=${1:-$repo_root/build-sanitize}
+start=$SECONDS
+cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORIN_SANITIZE=ON
+cmake --build "$build_dir"
+echo "== sanitizer build: $((SECONDS - start))s"
+
+# Mesa's driver keeps some allocations for the life of the process; they
+# are not ours. Loaded up front it stays loaded (a driver unloaded at exit
+# leaves them without a name to suppress them by); the sanitizer runtime
+# must come first.
+driver=$(find /usr/lib -name swrast_dri.so -print -quit)
+export LD_PRELOAD="$(gcc -print-file-name=libasan.so)${driver:+ $driver}"
+export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan-suppressions.txt:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+start=$SECONDS
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "FrameCost")
+echo "== sanitizer tests: $((SECONDS - start))s"
