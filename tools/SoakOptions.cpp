@@ -1,0 +1,127 @@
+#include "tools/SoakOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "tools/CommandLineValues.h"
+
+namespace orin::soak {
+namespace {
+
+std::uint32_t parseCount(const std::string& flag, const std::string& text, std::uint32_t min, std::uint32_t max) {
+    std::uint32_t value = 0;
+    if (!tools::parseWholeNumber(text, max, value) || value < min)
+        throw SoakUsageError(flag + " needs a whole number from " + std::to_string(min) + " to " +
+                             std::to_string(max) + ", got '" + text + "'");
+    return value;
+}
+
+double parseNumber(const std::string& flag, const std::string& text, double min, double max) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value) ||
+        value < min || value > max) {
+        char range[64];
+        std::snprintf(range, sizeof range, "from %g to %g", min, max);
+        throw SoakUsageError(flag + " needs a number " + range + ", got '" + text + "'");
+    }
+    return value;
+}
+
+}  // namespace
+
+SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
+    SoakOptions options;
+    using Handler = std::function<void(const std::string&)>;
+    const std::map<std::string, Handler> withValue = {
+        {"--frames", [&](const std::string& v) { options.frames = parseCount("--frames", v, 1, kMaxSoakFrames); }},
+        {"--seed", [&](const std::string& v) { options.seed = parseCount("--seed", v, 0, 0xFFFFFFFFu); }},
+        {"--plugin",
+         [&](const std::string& v) {
+             if (v.empty()) throw SoakUsageError("--plugin needs a path");
+             options.pluginPath = v;
+         }},
+        {"--size-scale",
+         [&](const std::string& v) { options.sizeScale = parseNumber("--size-scale", v, kMinSizeScale, kMaxSizeScale); }},
+        {"--debris-share", [&](const std::string& v) { options.debrisShare = parseNumber("--debris-share", v, 0, 0.9); }},
+        {"--show", [&](const std::string& v) { options.show = parseCount("--show", v, 0, 100000); }},
+        {"--progress", [&](const std::string& v) { options.progress = parseCount("--progress", v, 0, kMaxSoakFrames); }},
+    };
+    const std::map<std::string, std::function<void()>> switches = {
+        {"--help", [&] { options.help = true; }},
+        {"-h", [&] { options.help = true; }},
+        {"--trace", [&] { options.trace = true; }},
+        {"--wall-clock", [&] { options.wallClock = true; }},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool inlineValue = false;
+        const std::size_t equals = flag.find('=');
+        if (flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = flag.substr(equals + 1);
+            flag = flag.substr(0, equals);
+            inlineValue = true;
+        }
+        if (auto s = switches.find(flag); s != switches.end()) {
+            if (inlineValue) throw SoakUsageError(flag + " takes no value");
+            s->second();
+            continue;
+        }
+        auto handler = withValue.find(flag);
+        if (handler == withValue.end()) {
+            if (flag.rfind("-", 0) == 0) throw SoakUsageError("unknown option '" + flag + "'");
+            throw SoakUsageError("unexpected argument '" + flag + "' (options start with --)");
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) throw SoakUsageError(flag + " needs a value");
+            value = args[++i];
+        }
+        handler->second(value);
+    }
+    return options;
+}
+
+std::string soakUsage() {
+    return R"(orin-soak: drive the Orin Petalfall module for a long run with hostile host input, checking after every call.
+
+usage: orin-soak [--frames N] [--seed S] [options]
+
+Five instances (four in one GL context, one in a second), calls interleaved
+between the contexts. Every call the host sends a few parameter values
+(hostile ones in short bursts: NaN, infinities, +-1e30, just past the range,
+option indices past the list), host time that mostly advances but also stands
+still, jumps, steps back or is NaN, and beat info with odd tempo and phase.
+Viewports with a non-zero origin inside larger RGBA16F targets change size
+and aspect; instances are re-created and re-initialised (also in the other
+context) now and then. Everything follows from the seed.
+
+Checks: the host's GL state after every plugin call, GL errors, every output
+pixel (finite, in 0..1, premultiplied, nothing drawn outside the viewport,
+nothing left undrawn inside it), parameter values read back, and the GL
+object census of each context once all instances are gone.
+
+  --frames N           PROCESS_OPENGL calls over all instances (default 2000)
+  --seed S             seed of the whole run, 0..4294967295 (default 1)
+  --plugin PATH        plugin module (default: the one built with this tool)
+  --size-scale F       multiplies viewport and input sizes, 0.25..8 (default 1:
+                       sizes from 48x27 to 168x72)
+  --debris-share F     share of calls with a debris material on (default 0.1)
+  --show N             failures printed in detail (default 10)
+  --progress N         a progress line every N calls (default: none)
+  --trace              one line per call: slot, context, events, values, time
+  --wall-clock         leave FX_DEMO_CLOCK unset: the plugin then ignores host
+                       time and runs on the real-time clock (not repeatable)
+  --help               this text
+
+The last line sums the run up; the exit status is 0 only when every failure
+count in it is 0 (1 otherwise, 2 for a bad command line).
+)";
+}
+
+}  // namespace orin::soak
