@@ -48,6 +48,7 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
         {"--size-scale",
          [&](const std::string& v) { options.sizeScale = parseNumber("--size-scale", v, kMinSizeScale, kMaxSizeScale); }},
         {"--debris-share", [&](const std::string& v) { options.debrisShare = parseNumber("--debris-share", v, 0, 0.9); }},
+        {"--wide", [&](const std::string& v) { options.wideShare = parseNumber("--wide", v, 0, 1); }},
         {"--show", [&](const std::string& v) { options.show = parseCount("--show", v, 0, 100000); }},
         {"--progress", [&](const std::string& v) { options.progress = parseCount("--progress", v, 0, kMaxSoakFrames); }},
     };
@@ -112,6 +113,11 @@ object census of each context once all instances are gone.
   --size-scale F       multiplies viewport and input sizes, 0.25..8 (default 1:
                        sizes from 48x27 to 168x72)
   --debris-share F     share of calls with a debris material on (default 0.1)
+  --wide F             share of viewports that are wide strips, 8:1 to 30:1,
+                       0..1 (default 0). The analysis fields are 480 texels
+                       wide and 480/aspect rows high (at least 16), so a strip's
+                       frame costs a fraction of a 16:9 one: --wide 0.9 is the
+                       quick way through many frames
   --show N             failures printed in detail (default 10)
   --progress N         a progress line every N calls (default: none)
   --trace              one line per call: slot, context, events, values, time

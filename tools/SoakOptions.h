@@ -22,6 +22,7 @@ struct SoakOptions {
     std::string pluginPath;       // empty: the module built with the tool
     double sizeScale = 1.0;       // multiplies every viewport and input size
     double debrisShare = 0.1;     // share of calls with a debris material on
+    double wideShare = 0.0;       // share of viewports that are wide strips (cheap fields)
     std::uint32_t show = 10;      // failures printed in detail
     std::uint32_t progress = 0;   // a progress line every N calls (0: none)
     bool trace = false;           // one line per call: what the host sends

@@ -14,6 +14,7 @@ PixelReport checkPixels(const std::vector<float>& rgba, std::uint32_t targetWidt
         report.exampleWhat = "readback too short";
         return report;
     }
+    std::uint64_t transparent = 0;
     for (std::uint32_t y = 0; y < targetHeight; ++y) {
         for (std::uint32_t x = 0; x < targetWidth; ++x) {
             const float* p = &rgba[(std::size_t(y) * targetWidth + x) * 4];
@@ -22,6 +23,7 @@ PixelReport checkPixels(const std::vector<float>& rgba, std::uint32_t targetWidt
             const bool isFill =
                 p[0] == kTargetFill[0] && p[1] == kTargetFill[1] && p[2] == kTargetFill[2] && p[3] == kTargetFill[3];
             const char* what = nullptr;
+            if (inside && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) ++transparent;
             if (!inside) {
                 if (!isFill) {
                     ++report.drawnOutside;
@@ -56,6 +58,8 @@ PixelReport checkPixels(const std::vector<float>& rgba, std::uint32_t targetWidt
             }
         }
     }
+    report.blank = viewport.width && viewport.height &&
+                   transparent == std::uint64_t(viewport.width) * viewport.height;
     return report;
 }
 

@@ -6,7 +6,8 @@
 // tolerance for half-float rounding). Outside the viewport the target must
 // still hold the colour the host filled it with (the plugin drew where it
 // was not asked to), and inside it no pixel may still hold that colour (the
-// plugin left part of its viewport undrawn).
+// plugin left part of its viewport undrawn). A viewport that is all
+// transparent black is flagged apart (PixelReport::blank).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ struct PixelReport {
     std::uint64_t drawnOutside = 0;      // outside the viewport, not the fill any more
     std::uint64_t undrawnInside = 0;     // inside the viewport, still the fill
     std::uint64_t badPixels = 0;         // pixels with at least one of the above
+    // Every pixel of the viewport is transparent black: valid pixels, but
+    // what a guarded shader makes of NaN state everywhere, never a picture
+    // of the performer.
+    bool blank = false;
 
     // The first bad pixel, for the failure report.
     bool hasExample = false;

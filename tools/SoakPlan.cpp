@@ -94,6 +94,11 @@ constexpr Shape kShapes[] = {
 // The starting shapes of slots 0..3: different sizes and aspect ratios.
 constexpr std::uint32_t kStartShapes[] = {0, 5, 9, 13};
 
+// Wide strips: 16 to 60 field rows instead of 270 for 16:9.
+constexpr Shape kStrips[] = {
+    {240, 8, 1}, {192, 16, 1}, {160, 20, 1}, {96, 8, 1}, {160, 10, 1}, {128, 8, 1},
+};
+
 std::uint32_t scaled(std::uint32_t side, double scale) {
     return std::max<std::uint32_t>(8, std::uint32_t(std::lround(side * scale)));
 }
@@ -117,7 +122,7 @@ SoakPlan::SoakPlan(std::uint64_t seed, std::vector<SoakParameter> parameters, co
         SlotState& s = slots_[i];
         s.context = i < kSlots - 1 ? 0 : 1;
         if (i < kSlots - 1) {
-            const Shape& shape = kShapes[kStartShapes[i]];
+            const Shape& shape = random_.chance(settings_.wideShare) ? kStrips[i] : kShapes[kStartShapes[i]];
             ViewportShape v;
             v.width = scaled(shape.width, settings_.sizeScale);
             v.height = scaled(shape.height, settings_.sizeScale);
@@ -161,19 +166,9 @@ ViewportShape SoakPlan::randomViewport(const ViewportShape* sameSizeAs) {
         v.width = sameSizeAs->width;
         v.height = sameSizeAs->height;
     } else {
-        std::uint32_t total = 0;
-        for (const Shape& shape : kShapes) total += shape.weight;
-        std::uint32_t pick = random_.below(total);
-        const Shape* chosen = &kShapes[0];
-        for (const Shape& shape : kShapes) {
-            if (pick < shape.weight) {
-                chosen = &shape;
-                break;
-            }
-            pick -= shape.weight;
-        }
-        v.width = scaled(chosen->width, settings_.sizeScale);
-        v.height = scaled(chosen->height, settings_.sizeScale);
+        const ViewportShape shape = randomShape();
+        v.width = shape.width;
+        v.height = shape.height;
     }
     // Never at the framebuffer's corner: a plugin that draws at (0, 0)
     // instead of the host's viewport shows up as pixels outside it.
@@ -181,6 +176,30 @@ ViewportShape SoakPlan::randomViewport(const ViewportShape* sameSizeAs) {
     v.y = std::uint32_t(random_.between(1, 13));
     v.targetWidth = v.x + v.width + std::uint32_t(random_.between(0, 9));
     v.targetHeight = v.y + v.height + std::uint32_t(random_.between(0, 9));
+    return v;
+}
+
+ViewportShape SoakPlan::randomShape() {
+    ViewportShape v;
+    if (random_.chance(settings_.wideShare)) {
+        const Shape& strip = kStrips[random_.below(std::uint32_t(std::size(kStrips)))];
+        v.width = scaled(strip.width, settings_.sizeScale);
+        v.height = scaled(strip.height, settings_.sizeScale);
+        return v;
+    }
+    std::uint32_t total = 0;
+    for (const Shape& shape : kShapes) total += shape.weight;
+    std::uint32_t pick = random_.below(total);
+    const Shape* chosen = &kShapes[0];
+    for (const Shape& shape : kShapes) {
+        if (pick < shape.weight) {
+            chosen = &shape;
+            break;
+        }
+        pick -= shape.weight;
+    }
+    v.width = scaled(chosen->width, settings_.sizeScale);
+    v.height = scaled(chosen->height, settings_.sizeScale);
     return v;
 }
 
@@ -219,7 +238,7 @@ void SoakPlan::resetValues(SlotState& s) {
     for (const SoakParameter& p : parameters_) s.values.push_back(p.defaultValue);
     s.touched.assign(parameters_.size(), false);
     s.burstLeft = 0;
-    s.saneCalls = 1000000;
+    s.saneCalls = kNeverHostile;
     s.debris = material_ >= 0 && s.values[std::size_t(material_)] != 0;
     s.debrisLeft = 0;
 }
@@ -283,13 +302,13 @@ void SoakPlan::applyLifecycle(SoakCall& call) {
             SlotState& other = slots_[partner];
             other.burstLeft = 0;
             other.touched.assign(parameters_.size(), false);
-            other.saneCalls = 1000000;
+            other.saneCalls = kNeverHostile;
         }
         // A new instance gets the host's values again: no hostile value
         // reaches it.
         s.burstLeft = 0;
         s.touched.assign(parameters_.size(), false);
-        s.saneCalls = 1000000;
+        s.saneCalls = kNeverHostile;
     }
 }
 

@@ -110,7 +110,7 @@ struct SlotState {
     double performerTime = 0;
     std::uint32_t burstLeft = 0;
     std::vector<bool> touched;  // parameters a running burst sent hostile values to
-    std::uint64_t saneCalls = 1000000;
+    std::uint64_t saneCalls = 1000000;  // SoakPlan::kNeverHostile
     bool debris = false;
     std::uint32_t debrisLeft = 0;
     std::uint64_t calls = 0;
@@ -120,6 +120,10 @@ struct SoakPlanSettings {
     std::uint64_t frames = 2000;  // calls planned; short runs get their events sooner
     double sizeScale = 1.0;
     double debrisShare = 0.1;
+    // Share of viewports that are wide strips (8:1 to 30:1). The analysis
+    // fields are 480 texels wide and 480 / aspect rows high (at least 16),
+    // so a strip's frame costs a fraction of a 16:9 one.
+    double wideShare = 0.0;
 };
 
 class SoakPlan {
@@ -128,6 +132,8 @@ public:
     static constexpr std::uint32_t kContexts = 2;
     // Calls after a burst during which temporal state may still carry it.
     static constexpr std::uint64_t kRecoveryCalls = 8;
+    // SoakCall::saneCalls of an instance that never had a hostile call.
+    static constexpr std::uint64_t kNeverHostile = 1000000;
 
     SoakPlan(std::uint64_t seed, std::vector<SoakParameter> parameters, const SoakPlanSettings& settings);
 
@@ -145,6 +151,7 @@ public:
 
 private:
     ViewportShape randomViewport(const ViewportShape* sameSizeAs);
+    ViewportShape randomShape();
     InputShape randomInput(const ViewportShape& viewport);
     std::uint64_t nextEventAt(std::uint64_t now, std::uint64_t nominal);
     void startRound();

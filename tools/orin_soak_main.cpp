@@ -115,6 +115,7 @@ struct Counts {
     std::uint64_t glErrors = 0, stateChanges = 0;
     std::uint64_t badPixels = 0;
     std::uint64_t badFramesHostile = 0, badFramesRecovering = 0, badFramesSettled = 0;
+    std::uint64_t blankFrames = 0;  // the whole viewport transparent black
     std::uint64_t failedCalls = 0;  // FF_FAIL where a host expects success
     std::uint64_t readbacks = 0;    // GET_PARAMETER answers out of range or not what was set
     std::uint64_t objectsLeft = 0;
@@ -122,7 +123,7 @@ struct Counts {
 
     std::uint64_t badFrames() const { return badFramesHostile + badFramesRecovering + badFramesSettled; }
     std::uint64_t failures() const {
-        return glErrors + stateChanges + badPixels + failedCalls + readbacks + objectsLeft;
+        return glErrors + stateChanges + badPixels + blankFrames + failedCalls + readbacks + objectsLeft;
     }
 };
 
@@ -203,6 +204,7 @@ void Soak::setUp(const std::string& pluginPath) {
     settings.frames = options_.frames;
     settings.sizeScale = options_.sizeScale;
     settings.debrisShare = options_.debrisShare;
+    settings.wideShare = options_.wideShare;
     plan_ = std::make_unique<SoakPlan>(options_.seed, parameters, settings);
     for (std::uint32_t i = 0; i < SoakPlan::kSlots; ++i) createInstance(i, false);
     collectIssues(nullptr);
@@ -377,21 +379,26 @@ void Soak::frame(const SoakCall& call) {
                     bottomFirst.begin() + std::ptrdiff_t(y * row));
     const PixelRect rect{v.x, v.y, v.width, v.height};
     const PixelReport pixels = checkPixels(bottomFirst, v.targetWidth, v.targetHeight, rect);
+    std::string when;
+    if (call.hostile)
+        when = "a hostile call";
+    else if (call.saneCalls >= SoakPlan::kNeverHostile)
+        when = "a sane call (no hostile call since the instance was made)";
+    else
+        when = "a sane call, " + std::to_string(call.saneCalls) + " sane calls of this slot after a hostile one";
     if (pixels.badPixels) {
         counts_.badPixels += pixels.badPixels;
-        const char* when;
-        if (call.hostile) {
+        if (call.hostile)
             ++counts_.badFramesHostile;
-            when = "a hostile call";
-        } else if (call.saneCalls <= SoakPlan::kRecoveryCalls) {
+        else if (call.saneCalls <= SoakPlan::kRecoveryCalls)
             ++counts_.badFramesRecovering;
-            when = "a sane call soon after a hostile one";
-        } else {
+        else
             ++counts_.badFramesSettled;
-            when = "a sane call long after any hostile one";
-        }
-        fail(&call, std::string("bad pixels on ") + when + " (" + std::to_string(call.saneCalls) +
-                        " sane calls of this slot since): " + pixels.describe(rect));
+        fail(&call, "bad pixels on " + when + ": " + pixels.describe(rect));
+    }
+    if (pixels.blank) {
+        ++counts_.blankFrames;
+        fail(&call, "blank frame (the whole viewport transparent black) on " + when);
     }
 }
 
@@ -474,13 +481,14 @@ void Soak::printSummary(double seconds) {
                 static_cast<unsigned long long>(counts_.debrisFrames));
     std::printf(
         "orin-soak: frames %llu, instances %u, contexts %u, resizes %llu, re-creations %llu, reinits %llu, "
-        "hostile values %llu, GL errors %llu, state changes %llu, bad pixels %llu, failed calls %llu, "
-        "bad readbacks %llu, objects left %llu\n",
+        "hostile values %llu, GL errors %llu, state changes %llu, bad pixels %llu, blank frames %llu, "
+        "failed calls %llu, bad readbacks %llu, objects left %llu\n",
         static_cast<unsigned long long>(counts_.frames), SoakPlan::kSlots, SoakPlan::kContexts,
         static_cast<unsigned long long>(counts_.resizes), static_cast<unsigned long long>(counts_.recreations),
         static_cast<unsigned long long>(counts_.reinits), static_cast<unsigned long long>(counts_.hostileValues),
         static_cast<unsigned long long>(counts_.glErrors), static_cast<unsigned long long>(counts_.stateChanges),
-        static_cast<unsigned long long>(counts_.badPixels), static_cast<unsigned long long>(counts_.failedCalls),
+        static_cast<unsigned long long>(counts_.badPixels), static_cast<unsigned long long>(counts_.blankFrames),
+        static_cast<unsigned long long>(counts_.failedCalls),
         static_cast<unsigned long long>(counts_.readbacks), static_cast<unsigned long long>(counts_.objectsLeft));
     std::fflush(stdout);
 }
@@ -502,8 +510,8 @@ int Soak::run() {
     std::uint64_t done = 0;
     try {
         setUp(pluginPath);
-        std::printf("orin-soak: seed %u, %u frames, size scale %g, debris share %g, %s clock, %s on %s\n",
-                    options_.seed, options_.frames, options_.sizeScale, options_.debrisShare,
+        std::printf("orin-soak: seed %u, %u frames, size scale %g, debris share %g, wide share %g, %s clock, %s on %s\n",
+                    options_.seed, options_.frames, options_.sizeScale, options_.debrisShare, options_.wideShare,
                     options_.wallClock ? "real-time" : "host", pluginPath.c_str(), contexts_[0]->renderer().c_str());
         std::fflush(stdout);
         for (; done < options_.frames; ++done) {
