@@ -100,7 +100,8 @@ option indices past the list), host time that mostly advances but also stands
 still, jumps, steps back or is NaN, and beat info with odd tempo and phase.
 Viewports with a non-zero origin inside larger RGBA16F targets change size
 and aspect; instances are re-created and re-initialised (also in the other
-context) now and then. Everything follows from the seed.
+context) now and then, and the second context is destroyed and made anew.
+Everything follows from the seed.
 
 Checks: the host's GL state after every plugin call, GL errors, every output
 pixel (finite, in 0..1, premultiplied, nothing drawn outside the viewport,

@@ -39,6 +39,7 @@ const char* lifecycleName(Lifecycle lifecycle) {
         case Lifecycle::Recreate: return "re-create";
         case Lifecycle::Reinit: return "re-initialise";
         case Lifecycle::Move: return "move to the other context";
+        case Lifecycle::NewContext: return "new GL context";
     }
     return "?";
 }
@@ -145,6 +146,7 @@ SoakPlan::SoakPlan(std::uint64_t seed, std::vector<SoakParameter> parameters, co
     nextResize_ = nextEventAt(0, 250);
     nextRecreate_ = nextEventAt(0, 400);
     nextReinit_ = nextEventAt(0, 300);
+    nextNewContext_ = nextEventAt(0, 900);
 }
 
 int SoakPlan::parameterIndex(const std::string& name) const {
@@ -284,6 +286,13 @@ void SoakPlan::applyLifecycle(SoakCall& call) {
             call.inputChanged = true;
         }
         resetValues(s);
+    } else if (n >= nextNewContext_ && s.context == 1) {
+        // Waits for a call of the slot that lives in context 1.
+        nextNewContext_ = nextEventAt(n, 900);
+        call.lifecycle = Lifecycle::NewContext;
+        s.burstLeft = 0;
+        s.touched.assign(parameters_.size(), false);
+        s.saneCalls = kNeverHostile;
     } else if (n >= nextReinit_) {
         nextReinit_ = nextEventAt(n, 300);
         const bool move = reinits_++ % 3 == 2;

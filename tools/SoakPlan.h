@@ -65,6 +65,8 @@ enum class Lifecycle {
     Recreate,  // DEINSTANTIATE_GL, INSTANTIATE_GL: a fresh instance with default values
     Reinit,    // DEINSTANTIATE_GL, INSTANTIATE_GL in the same context, host values sent again
     Move,      // the same, but into the other GL context; the partner slot moves the other way
+    NewContext,  // the slot's instance deinstantiated, its GL context (context 1) destroyed and
+                 // created again, the instance made again there with the host's values
 };
 const char* lifecycleName(Lifecycle lifecycle);
 
@@ -171,7 +173,7 @@ private:
     std::vector<std::uint32_t> round_;
     std::size_t roundPosition_ = 0;
     std::uint64_t number_ = 0;
-    std::uint64_t nextResize_, nextRecreate_, nextReinit_;
+    std::uint64_t nextResize_, nextRecreate_, nextReinit_, nextNewContext_;
     std::uint64_t reinits_ = 0;
     int material_ = -1, debrisAmount_ = -1;
     std::vector<std::uint32_t> materialCycle_;

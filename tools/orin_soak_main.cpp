@@ -109,7 +109,7 @@ struct Slot {
 
 struct Counts {
     std::uint64_t frames = 0, debrisFrames = 0;
-    std::uint64_t resizes = 0, recreations = 0, reinits = 0, moves = 0;
+    std::uint64_t resizes = 0, recreations = 0, reinits = 0, moves = 0, newContexts = 0;
     std::uint64_t hostileValues = 0;  // hostile parameter values, host times and beats sent
     // Failures.
     std::uint64_t glErrors = 0, stateChanges = 0;
@@ -143,6 +143,8 @@ private:
     void checkReadback(const SoakCall& call, const ParameterSend& send, std::uint32_t answer);
     void frame(const SoakCall& call);
     void collectIssues(const SoakCall* call);
+    void renewContext(const SoakCall& call);
+    void checkCensus(std::uint32_t context, const std::string& when);
     void tearDown();
     void fail(const SoakCall* call, const std::string& what);
     void current(std::uint32_t context);
@@ -283,6 +285,10 @@ void Soak::applyLifecycle(const SoakCall& call) {
             ++counts_.reinits;
             releaseInstance(call.slot);
             createInstance(call.slot, true);
+            break;
+        case Lifecycle::NewContext:
+            ++counts_.newContexts;
+            renewContext(call);
             break;
         case Lifecycle::Move:
             counts_.reinits += 2;
@@ -436,19 +442,39 @@ void Soak::step(const SoakCall& call) {
     }
 }
 
+void Soak::checkCensus(std::uint32_t context, const std::string& when) {
+    current(context);
+    setStep("GL object census of context " + std::to_string(context) + " " + when);
+    const GLObjectCensus after = GLObjectCensus::take();
+    for (const std::string& leak : describeLeaks(censusBefore_[context], after)) {
+        const std::size_t count = std::size_t(std::atoll(leak.substr(leak.find(": ") + 2).c_str()));
+        counts_.objectsLeft += count ? count : 1;
+        fail(nullptr, "context " + std::to_string(context) + " " + when + ": " + leak);
+    }
+}
+
+void Soak::renewContext(const SoakCall& call) {
+    // Context 1 holds this slot's instance only: release it, check that
+    // nothing of the plugin's is left in the context, destroy the context
+    // and make a new one (often at the same address, so anything the plugin
+    // keeps per context must not outlive the old one).
+    releaseInstance(call.slot);
+    collectIssues(&call);
+    checkCensus(1, "before it is destroyed");
+    setStep("destroying and creating GL context 1; " + plan_->describe(call));
+    hosts_[1]->setContext(nullptr);
+    contexts_[1].reset();
+    contexts_[1] = GLContext::create();
+    currentContext_ = 1;
+    hosts_[1]->setContext(contexts_[1].get());
+    censusBefore_[1] = GLObjectCensus::take();
+    createInstance(call.slot, true);
+}
+
 void Soak::tearDown() {
     for (std::uint32_t i = 0; i < SoakPlan::kSlots; ++i) releaseInstance(i);
     collectIssues(nullptr);
-    for (std::uint32_t c = 0; c < SoakPlan::kContexts; ++c) {
-        current(c);
-        setStep("GL object census of context " + std::to_string(c));
-        const GLObjectCensus after = GLObjectCensus::take();
-        for (const std::string& leak : describeLeaks(censusBefore_[c], after)) {
-            const std::size_t count = std::size_t(std::atoll(leak.substr(leak.find(": ") + 2).c_str()));
-            counts_.objectsLeft += count ? count : 1;
-            fail(nullptr, "context " + std::to_string(c) + " after every instance is gone: " + leak);
-        }
-    }
+    for (std::uint32_t c = 0; c < SoakPlan::kContexts; ++c) checkCensus(c, "after every instance is gone");
     for (std::uint32_t c = 0; c < SoakPlan::kContexts; ++c) {
         current(c);
         setStep("DEINITIALISE in context " + std::to_string(c));
@@ -481,11 +507,13 @@ void Soak::printSummary(double seconds) {
                 static_cast<unsigned long long>(counts_.debrisFrames));
     std::printf(
         "orin-soak: frames %llu, instances %u, contexts %u, resizes %llu, re-creations %llu, reinits %llu, "
+        "new contexts %llu, "
         "hostile values %llu, GL errors %llu, state changes %llu, bad pixels %llu, blank frames %llu, "
         "failed calls %llu, bad readbacks %llu, objects left %llu\n",
         static_cast<unsigned long long>(counts_.frames), SoakPlan::kSlots, SoakPlan::kContexts,
         static_cast<unsigned long long>(counts_.resizes), static_cast<unsigned long long>(counts_.recreations),
-        static_cast<unsigned long long>(counts_.reinits), static_cast<unsigned long long>(counts_.hostileValues),
+        static_cast<unsigned long long>(counts_.reinits), static_cast<unsigned long long>(counts_.newContexts),
+        static_cast<unsigned long long>(counts_.hostileValues),
         static_cast<unsigned long long>(counts_.glErrors), static_cast<unsigned long long>(counts_.stateChanges),
         static_cast<unsigned long long>(counts_.badPixels), static_cast<unsigned long long>(counts_.blankFrames),
         static_cast<unsigned long long>(counts_.failedCalls),

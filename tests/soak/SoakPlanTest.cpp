@@ -112,6 +112,9 @@ TEST(SoakPlanTest, RoundsVisitEverySlotAndContextsStayFourAndOne) {
         const std::uint32_t context = plan.slot(call.slot).context;
         contextSwitches += context != lastContext;
         lastContext = context;
+        if (call.lifecycle == Lifecycle::NewContext) {
+            EXPECT_EQ(context, 1u) << "only context 1 is replaced";
+        }
         if (call.lifecycle == Lifecycle::Move) {
             ++moves;
             EXPECT_NE(plan.slot(call.slot).context, plan.slot(call.partner).context);
@@ -163,6 +166,7 @@ TEST(SoakPlanTest, ResizesChangeTheViewportAndShortRunsGetEveryEvent) {
     EXPECT_GE(events[Lifecycle::Resize], 3);
     EXPECT_GE(events[Lifecycle::Recreate], 2);
     EXPECT_GE(events[Lifecycle::Reinit] + events[Lifecycle::Move], 2);
+    EXPECT_GE(events[Lifecycle::NewContext], 1);
     EXPECT_GE(aspects.size(), 5u);
 
     // Long runs space them a few hundred calls apart.
@@ -173,6 +177,7 @@ TEST(SoakPlanTest, ResizesChangeTheViewportAndShortRunsGetEveryEvent) {
     EXPECT_LE(longEvents[Lifecycle::Resize], 120);
     EXPECT_GE(longEvents[Lifecycle::Recreate], 30);
     EXPECT_GE(longEvents[Lifecycle::Move], 15);
+    EXPECT_GE(longEvents[Lifecycle::NewContext], 10);
 }
 
 TEST(SoakPlanTest, HostileValuesComeInBurstsAndTheNextCallRestoresThem) {

@@ -77,6 +77,7 @@ TEST(SoakToolTest, PassesAModuleThatDoesEverythingRight) {
     EXPECT_GT(figure(r.out, "resizes"), 0);
     EXPECT_GT(figure(r.out, "re-creations"), 0);
     EXPECT_GT(figure(r.out, "reinits"), 0);
+    EXPECT_GT(figure(r.out, "new contexts"), 0);
     EXPECT_GT(figure(r.out, "hostile values"), 0);
     for (const char* label : {"GL errors", "state changes", "bad pixels", "blank frames", "failed calls",
                               "bad readbacks", "objects left"})
