@@ -50,6 +50,11 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
         {"--debris-share", [&](const std::string& v) { options.debrisShare = parseNumber("--debris-share", v, 0, 0.9); }},
         {"--wide", [&](const std::string& v) { options.wideShare = parseNumber("--wide", v, 0, 1); }},
         {"--show", [&](const std::string& v) { options.show = parseCount("--show", v, 0, 100000); }},
+        {"--until",
+         [&](const std::string& v) {
+             options.until = parseCount("--until", v, 0, kMaxSoakFrames - 1);
+             options.untilGiven = true;
+         }},
         {"--progress", [&](const std::string& v) { options.progress = parseCount("--progress", v, 0, kMaxSoakFrames); }},
     };
     const std::map<std::string, std::function<void()>> switches = {
@@ -85,7 +90,32 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
         }
         handler->second(value);
     }
+    if (options.untilGiven && options.until >= options.frames)
+        throw SoakUsageError("--until " + std::to_string(options.until) + " is past the last call (--frames " +
+                             std::to_string(options.frames) + " runs calls 0 to " +
+                             std::to_string(options.frames - 1) + ")");
     return options;
+}
+
+std::string repeatArguments(const SoakOptions& options, std::uint64_t until) {
+    char text[256];
+    std::snprintf(text, sizeof text, "--frames %u --seed %u", options.frames, options.seed);
+    std::string line = text;
+    if (options.sizeScale != 1.0) {
+        std::snprintf(text, sizeof text, " --size-scale %.17g", options.sizeScale);
+        line += text;
+    }
+    if (options.debrisShare != 0.1) {
+        std::snprintf(text, sizeof text, " --debris-share %.17g", options.debrisShare);
+        line += text;
+    }
+    if (options.wideShare != 0.0) {
+        std::snprintf(text, sizeof text, " --wide %.17g", options.wideShare);
+        line += text;
+    }
+    if (options.wallClock) line += " --wall-clock";
+    line += " --until " + std::to_string(until) + " --trace";
+    return line;
 }
 
 std::string soakUsage() {
@@ -121,6 +151,8 @@ object census of each context once all instances are gone.
                        quick way through many frames
   --show N             failures printed in detail (default 10)
   --progress N         a progress line every N calls (default: none)
+  --until N            stop after call N (0-based) of the run --frames plans:
+                       the calls up to there are the same as in the full run
   --trace              one line per call: slot, context, events, values, time
   --wall-clock         leave FX_DEMO_CLOCK unset: the plugin then ignores host
                        time and runs on the real-time clock (not repeatable)

@@ -25,6 +25,10 @@ struct SoakOptions {
     double wideShare = 0.0;       // share of viewports that are wide strips (cheap fields)
     std::uint32_t show = 10;      // failures printed in detail
     std::uint32_t progress = 0;   // a progress line every N calls (0: none)
+    std::uint32_t until = 0;      // stop after this call (0-based); 0: run all frames.
+                                  // The plan stays the one for --frames, so
+                                  // the calls up to there are the same.
+    bool untilGiven = false;
     bool trace = false;           // one line per call: what the host sends
     bool wallClock = false;       // leave FX_DEMO_CLOCK alone (not repeatable)
     bool help = false;
@@ -37,6 +41,10 @@ constexpr double kMaxSizeScale = 8.0;
 
 // Throws SoakUsageError. Accepts "--flag value" and "--flag=value".
 SoakOptions parseSoakOptions(const std::vector<std::string>& args);
+
+// The options that decide the plan, as a command line that repeats the run
+// up to and including call `until`: "--frames 2000 --seed 1 --until 146 --trace".
+std::string repeatArguments(const SoakOptions& options, std::uint64_t until);
 
 std::string soakUsage();
 

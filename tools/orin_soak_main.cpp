@@ -43,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 // ---- what was running, for a crash report ---------------------------------
 
 char gStep[4096] = "starting up";
+char gRepeat[512] = "";  // the command line that repeats the run up to the current call
 
 void setStep(const std::string& text) {
     std::snprintf(gStep, sizeof gStep, "%s", text.c_str());
@@ -62,6 +63,7 @@ extern "C" void onFatalSignal(int signalNumber) {
     ignored = write(STDERR_FILENO, middle, std::strlen(middle));
     ignored = write(STDERR_FILENO, gStep, strnlen(gStep, sizeof gStep));
     ignored = write(STDERR_FILENO, "\n", 1);
+    ignored = write(STDERR_FILENO, gRepeat, strnlen(gRepeat, sizeof gRepeat));
     (void)ignored;
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
@@ -160,6 +162,7 @@ private:
     Counts counts_;
     std::uint64_t failuresPrinted_ = 0;
     std::map<std::string, std::pair<std::uint64_t, std::string>> distinct_;  // kind -> count, first report
+    std::optional<std::uint64_t> firstFailedCall_;
 };
 
 void Soak::current(std::uint32_t context) {
@@ -172,6 +175,7 @@ void Soak::fail(const SoakCall* call, const std::string& what) {
     std::string report = call ? "call " + std::to_string(call->number) + ", slot " + std::to_string(call->slot) +
                                     " (context " + std::to_string(plan_->slot(call->slot).context) + "): " + what
                               : what;
+    if (call && !firstFailedCall_) firstFailedCall_ = call->number;
     const std::string kind = kindOf(what);
     auto [entry, isNew] = distinct_.try_emplace(kind, 0, report);
     ++entry->second.first;
@@ -430,6 +434,8 @@ void Soak::step(const SoakCall& call) {
         std::fflush(stdout);
     }
     setStep(plan_->describe(call));
+    std::snprintf(gRepeat, sizeof gRepeat, "orin-soak: to repeat: orin-soak %s\n",
+                  repeatArguments(options_, call.number).c_str());
     applyLifecycle(call);
     Slot& slot = slots_[call.slot];
     current(slot.context);
@@ -489,6 +495,9 @@ void Soak::printSummary(double seconds) {
         for (const auto& [kind, entry] : distinct_)
             std::printf("  %6llu x  first: %s\n", static_cast<unsigned long long>(entry.first), entry.second.c_str());
     }
+    if (firstFailedCall_)
+        std::printf("orin-soak: to repeat up to the first failed call: orin-soak %s\n",
+                    repeatArguments(options_, *firstFailedCall_).c_str());
     if (counts_.badFrames())
         std::printf("orin-soak: frames with bad pixels: %llu on hostile calls, %llu within %llu sane calls after one, "
                     "%llu later\n",
@@ -542,7 +551,8 @@ int Soak::run() {
                     options_.seed, options_.frames, options_.sizeScale, options_.debrisShare, options_.wideShare,
                     options_.wallClock ? "real-time" : "host", pluginPath.c_str(), contexts_[0]->renderer().c_str());
         std::fflush(stdout);
-        for (; done < options_.frames; ++done) {
+        const std::uint64_t calls = options_.untilGiven ? std::uint64_t(options_.until) + 1 : options_.frames;
+        for (; done < calls; ++done) {
             step(plan_->next());
             if (options_.progress && (done + 1) % options_.progress == 0) {
                 const double s = std::chrono::duration<double>(Clock::now() - start).count();

@@ -98,6 +98,25 @@ TEST(SoakToolTest, OneSeedRepeatsItsRun) {
     EXPECT_EQ(a.status, 0);
     EXPECT_FALSE(calls(a.out).empty());
     EXPECT_EQ(calls(a.out), calls(b.out));
+
+    // --until stops early on the same plan.
+    const ToolRun part =
+        runSoak({"--frames", "40", "--seed", "9", "--until", "19", "--trace", "--plugin", ORIN_PASSTHROUGH_MODULE});
+    EXPECT_EQ(part.status, 0);
+    EXPECT_EQ(figure(part.out, "frames"), 20);
+    const std::string all = calls(a.out);
+    const std::string first = calls(part.out);
+    EXPECT_EQ(all.substr(0, first.size()), first);
+    EXPECT_NE(first.find("call 19: "), std::string::npos);
+    EXPECT_EQ(first.find("call 20: "), std::string::npos);
+}
+
+TEST(SoakToolTest, TellsHowToRepeatTheFirstFailure) {
+    const ToolRun r = runSoak({"--frames", "30", "--seed", "2", "--show", "1", "--plugin", FAKE_EFFECT_MODULE});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("to repeat up to the first failed call: orin-soak --frames 30 --seed 2 --until "),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(SoakToolTest, ABadCommandLineExitsWithTwo) {
