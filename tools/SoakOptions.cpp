@@ -149,7 +149,8 @@ object census of each context once all instances are gone.
                        wide and 480/aspect rows high (at least 16), so a strip's
                        frame costs a fraction of a 16:9 one: --wide 0.9 is the
                        quick way through many frames
-  --show N             failures printed in detail (default 10)
+  --show N             failures printed in detail (default 10), besides the
+                       first of each other kind; the summary lists every kind
   --progress N         a progress line every N calls (default: none)
   --until N            stop after call N (0-based) of the run --frames plans:
                        the calls up to there are the same as in the full run

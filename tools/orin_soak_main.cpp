@@ -227,8 +227,10 @@ void Soak::createInstance(std::uint32_t slotIndex, bool sendHostValues) {
     slot.instance = hosts_[slot.context]->instantiate(v.width, v.height);
     // The host's viewport has an origin; tell the plugin the whole rectangle.
     if (v.x || v.y) {
-        if (!slot.instance->resize(ffgl::FFGLViewportStruct{v.x, v.y, v.width, v.height}))
+        if (!slot.instance->resize(ffgl::FFGLViewportStruct{v.x, v.y, v.width, v.height})) {
+            ++counts_.failedCalls;
             fail(nullptr, "RESIZE after INSTANTIATE_GL answered FF_FAIL for slot " + std::to_string(slotIndex));
+        }
     }
     slot.target = std::make_unique<RenderTarget>(v.targetWidth, v.targetHeight, TargetFormat::RGBA16F);
     makeInput(slotIndex);
