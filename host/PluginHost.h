@@ -89,6 +89,10 @@ public:
     void reportIssue(const std::string& line) { issues_.push_back(line); }
 
     void setStateCheck(StateCheck stateCheck) { stateCheck_ = stateCheck; }
+    // The context whose state and errors the checks watch from now on, for a
+    // host that replaced its GL context (its instances were deinstantiated
+    // in the old one and are made again in `context`, which must be current).
+    void setContext(GLContext* context) { context_ = context; }
     GLContext* context() const { return context_; }
     PluginModule& module() { return *module_; }
 

@@ -66,6 +66,13 @@ void PluginInstance::flushParameters() {
     }
 }
 
+std::uint32_t PluginInstance::sendParameterUnchecked(std::uint32_t index, float value) {
+    SetParameterStruct request{};
+    request.ParameterNumber = index;
+    request.NewParameterValue = mixedFromUInt(floatBits(value));
+    return host_.callPointer(FF_SET_PARAMETER, &request, id_).UIntValue;
+}
+
 float PluginInstance::queryParameter(std::uint32_t index) {
     return floatFromBits(host_.callValue(FF_GET_PARAMETER, index, id_).UIntValue);
 }
@@ -79,6 +86,11 @@ FrameResult PluginInstance::process(const InputTexture& input, RenderTarget& tar
 }
 
 FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, RenderTarget& target) {
+    return process(inputs, target, FFGLViewportStruct{0, 0, target.width(), target.height()});
+}
+
+FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, RenderTarget& target,
+                                    const FFGLViewportStruct& viewport) {
     if (!id_) throw HostError("process() on an instance that was deinstantiated");
     const std::size_t issuesBefore = host_.issues().size();
     FrameResult result;
@@ -94,7 +106,7 @@ FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inpu
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-    glViewport(0, 0, GLsizei(target.width()), GLsizei(target.height()));
+    glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
 
     std::vector<FFGLTextureStruct> textures;
     for (const InputTexture* input : inputs) textures.push_back(input->description());
@@ -152,11 +164,14 @@ void PluginInstance::refreshDisplayTexts() {
 }
 
 bool PluginInstance::resize(std::uint32_t width, std::uint32_t height) {
-    FFGLViewportStruct viewport{0, 0, width, height};
+    return resize(FFGLViewportStruct{0, 0, width, height});
+}
+
+bool PluginInstance::resize(const FFGLViewportStruct& viewport) {
     const bool ok = host_.callPointer(FF_RESIZE, &viewport, id_).UIntValue == FF_SUCCESS;
     if (ok) {
-        width_ = width;
-        height_ = height;
+        width_ = viewport.width;
+        height_ = viewport.height;
     }
     return ok;
 }

@@ -70,9 +70,23 @@ public:
     FrameResult process(const InputTexture& input, RenderTarget& target);
     // No input texture at all (numInputTextures 0).
     FrameResult process(RenderTarget& target);
+    // One host frame into a part of `target`: the viewport bound for
+    // PROCESS_OPENGL is `viewport` (origin and size in target pixels), as
+    // when a host composes several layers in one larger framebuffer.
+    FrameResult process(const std::vector<const InputTexture*>& inputs, RenderTarget& target,
+                        const ffgl::FFGLViewportStruct& viewport);
+
+    // SET_PARAMETER now with `value` exactly as given, however hostile (NaN,
+    // infinities, values past the range, option indices past the list):
+    // nothing is validated and the host's record of the value
+    // (parameterValue) is left as it was. Returns the plugin's answer.
+    std::uint32_t sendParameterUnchecked(std::uint32_t index, float value);
 
     // RESIZE({0, 0, width, height}); true when the plugin accepts.
     bool resize(std::uint32_t width, std::uint32_t height);
+    // RESIZE(viewport) with the host's whole viewport rectangle, origin
+    // included.
+    bool resize(const ffgl::FFGLViewportStruct& viewport);
 
     // DEINSTANTIATE_GL now; true on FF_SUCCESS. Safe to call twice.
     bool deinstantiate();

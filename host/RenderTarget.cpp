@@ -41,8 +41,11 @@ RenderTarget::RenderTarget(std::uint32_t width, std::uint32_t height, TargetForm
     glGenTextures(1, &texture_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    const bool isFloat = format == TargetFormat::RGBA32F;
-    glTexImage2D(GL_TEXTURE_2D, 0, isFloat ? GL_RGBA32F : GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
+    const bool isFloat = format == TargetFormat::RGBA32F || format == TargetFormat::RGBA16F;
+    const GLint internalFormat = format == TargetFormat::RGBA32F   ? GL_RGBA32F
+                                 : format == TargetFormat::RGBA16F ? GL_RGBA16F
+                                                                   : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(width), GLsizei(height), 0, GL_RGBA,
                  isFloat ? GL_FLOAT : GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -15,6 +15,8 @@ namespace orin::host {
 enum class TargetFormat {
     RGBA8,    // what hosts use; what PNG output comes from
     RGBA32F,  // for numeric tests that compare with CPU formulas
+    RGBA16F,  // half floats, as hosts with a deep-colour pipeline use: keeps
+              // NaN, infinities and values outside 0..1 that RGBA8 would hide
 };
 
 class RenderTarget {
