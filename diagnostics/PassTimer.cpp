@@ -1,5 +1,7 @@
 #include "diagnostics/PassTimer.h"
 
+#include <algorithm>
+
 #include "ffgl/Platform.h"
 
 namespace orin {
@@ -23,18 +25,32 @@ PassTimer::PassTimer(bool enabled, std::FILE* out) : enabled_(enabled), out_(out
 void PassTimer::begin(int bracket) {
     if (!enabled_ || bracket < 0 || bracket >= kBracketCount) return;
     const void* context = ffgl::platform::currentGLContext();
-    if (context_ != context) {
-        // Names from another context mean nothing here; those queries stay
-        // with their context.
-        glGenQueries(kBracketCount, queries_);
-        context_ = context;
-        active_ = -1;
-        for (bool& pending : pending_) pending = false;
-    }
+    if (context_ != context) useContext(context);
     if (active_ >= 0) glEndQuery(GL_TIME_ELAPSED);
     glBeginQuery(GL_TIME_ELAPSED, queries_[bracket]);
     pending_[bracket] = true;
     active_ = bracket;
+}
+
+void PassTimer::useContext(const void* context) {
+    context_ = context;
+    active_ = -1;
+    for (bool& pending : pending_) pending = false;
+    for (ContextQueries& known : contexts_) {
+        if (known.context != context) continue;
+        // A context destroyed and a new one made at the same address has
+        // none of these names: make them again there.
+        const bool alive = std::any_of(known.names.begin(), known.names.end(),
+                                       [](GLuint name) { return glIsQuery(name) == GL_TRUE; });
+        if (!alive) glGenQueries(kBracketCount, known.names.data());
+        queries_ = known.names.data();
+        return;
+    }
+    ContextQueries fresh;
+    fresh.context = context;
+    glGenQueries(kBracketCount, fresh.names.data());
+    contexts_.push_back(fresh);
+    queries_ = contexts_.back().names.data();
 }
 
 void PassTimer::endFrame() {

@@ -7,13 +7,18 @@
 //   passes ms: stab 0.412 fields 3.101 hist 0.002 ... debris 0.003
 //
 // One timer serves the whole process (every instance adds into the same
-// sums). It is on when the environment variable "FX_PASS_TIMES" exists,
+// sums). Its queries live as long as the process, one set of eight per GL
+// context it has timed in, made at that context's first timed frame, so a
+// host that alternates contexts every frame does not make new ones each
+// time. It is on when the environment variable "FX_PASS_TIMES" exists,
 // whatever its value, when the library is loaded; later changes to the
 // environment have no effect. Off, it does nothing at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "ffgl/GL.h"
 
@@ -43,12 +48,20 @@ public:
     void endFrame();
 
 private:
+    // Query names mean something only in the context that made them.
+    struct ContextQueries {
+        const void* context = nullptr;
+        std::array<GLuint, kBracketCount> names{};
+    };
+    // Selects (or makes) the current context's queries; a context switch
+    // drops what the previous context's frame left unread.
+    void useContext(const void* context);
+
     bool enabled_;
     std::FILE* out_;
-    // The queries belong to the context current when they were made; a
-    // frame in another context makes new ones there.
+    std::vector<ContextQueries> contexts_;
     const void* context_ = nullptr;
-    GLuint queries_[kBracketCount] = {};
+    GLuint* queries_ = nullptr;  // the current context's names
     bool pending_[kBracketCount] = {};
     int active_ = -1;
     double sumsMs_[kBracketCount] = {};

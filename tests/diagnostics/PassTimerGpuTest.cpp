@@ -10,6 +10,7 @@
 
 #include "GLTestFixture.h"
 #include "diagnostics/PassTimer.h"
+#include "host/GLObjectCounter.h"
 
 namespace orin::diagtest {
 namespace {
@@ -67,6 +68,36 @@ TEST_F(PassTimerGpuTest, OffItDoesNothing) {
     EXPECT_TRUE(linesOf(out).empty());
     glDeleteQueries(1, &before);
     glDeleteQueries(1, &after);
+}
+
+TEST_F(PassTimerGpuTest, KeepsOneSetOfQueriesPerContextWhenTheHostAlternates) {
+    PassTimer timer(true, out);
+    const auto before = host::GLObjectCensus::take();
+    auto other = host::GLContext::create();  // current from here on
+    const auto otherBefore = host::GLObjectCensus::take();
+    for (int i = 0; i < 20; ++i) {
+        gl->makeCurrent();
+        frame(timer);
+        other->makeCurrent();
+        frame(timer);
+    }
+    EXPECT_EQ(host::GLObjectCensus::take().count(host::GLObjectKind::Query),
+              otherBefore.count(host::GLObjectKind::Query) + kBracketCount);
+    EXPECT_TRUE(other->debugLog().noErrorsSinceClear()) << ::testing::PrintToString(other->debugLog().errorTexts());
+
+    // A context destroyed and made again may come back at the same address;
+    // the timer notices its names are gone there and makes new ones.
+    other.reset();
+    other = host::GLContext::create();
+    for (int i = 0; i < 3; ++i) frame(timer);
+    EXPECT_EQ(host::GLObjectCensus::take().count(host::GLObjectKind::Query), std::size_t{kBracketCount});
+    EXPECT_TRUE(other->debugLog().noErrorsSinceClear()) << ::testing::PrintToString(other->debugLog().errorTexts());
+    other.reset();
+
+    gl->makeCurrent();
+    EXPECT_EQ(host::GLObjectCensus::take().count(host::GLObjectKind::Query),
+              before.count(host::GLObjectKind::Query) + kBracketCount);
+    EXPECT_EQ(linesOf(out).size(), 1u) << "the 43 frames of both contexts add into one set of sums";
 }
 
 }  // namespace
