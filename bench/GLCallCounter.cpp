@@ -20,7 +20,8 @@
     X(FramebufferRenderbuffer) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) X(GenQueries)          \
     X(GenRenderbuffers) X(GenSamplers) X(GenVertexArrays) X(GenerateMipmap) X(GetActiveUniform)                \
     X(GetProgramInfoLog) X(GetProgramiv) X(GetQueryObjecti64v) X(GetQueryObjectiv) X(GetQueryObjectui64v)      \
-    X(GetQueryObjectuiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetStringi) X(GetUniformLocation) X(LinkProgram) \
+    X(GetQueryObjectuiv) X(GetShaderInfoLog) X(GetShaderiv) X(GetStringi) X(GetUniformLocation) X(IsQuery)    \
+    X(LinkProgram)                                                                                             \
     X(ObjectLabel) X(PopDebugGroup) X(ProgramUniform1f) X(ProgramUniform1i) X(ProgramUniform2f)                \
     X(ProgramUniform4f) X(PushDebugGroup) X(QueryCounter) X(RenderbufferStorage) X(SamplerParameteri)          \
     X(ShaderSource) X(Uniform1f) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2f) X(Uniform2fv)           \

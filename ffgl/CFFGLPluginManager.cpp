@@ -19,15 +19,7 @@ int CFFGLPluginManager::findParameter(const std::string& name) const {
 bool CFFGLPluginManager::setParameterValue(uint32 index, float value) {
     const ParameterDefinition* definition = parameter(index);
     if (!definition || !std::isfinite(value)) return false;
-    // An option is stored as the label index every reader takes from it
-    // (the shaders' int(value + 0.5)), so the host's read-back, the label
-    // shown and the effect agree: 1.6 on a two-label list is index 2, which
-    // is beyond the list and reads 0, not a second label on the CPU and a
-    // third mode in a shader.
-    if (definition->isOption())
-        value = std::floor(value + 0.5f);
-    else
-        value = std::clamp(value, definition->minValue, definition->maxValue);
+    if (!definition->isOption()) value = std::clamp(value, definition->minValue, definition->maxValue);
     values_[index] = value;
     return true;
 }

@@ -34,8 +34,8 @@ public:
     int findParameter(const std::string& name) const;
 
     // Stores a value sent by the host. Range values are kept inside their
-    // range; option values are rounded to the nearest label index (halves
-    // up). Non-finite values and bad indices are refused.
+    // range; option values are kept as sent (a fractional index is rounded
+    // by whoever reads it). Non-finite values and bad indices are refused.
     bool setParameterValue(uint32 index, float value);
     // The value as the effect sees it: an option value outside its label
     // list reads 0. Returns 0 for a bad index.

@@ -11,38 +11,40 @@ bool BodyPhysicsStage::init() {
     uniforms_.dt = program_.uniform("dt");
     uniforms_.warm = program_.uniform("warm");
     uniforms_.inertia = program_.uniform("inertia");
-    uniforms_.stage = program_.uniform("stage");
+    return true;
+}
+
+bool BodyPhysicsStage::allocate(int width, int height) {
+    if (!physics_.allocate(width, height)) return false;
+    for (int member = 0; member < 2; ++member) {
+        static_assert(kSpringVelocityLayer == 0 && kPhysicsLayer == 1, "attachment k is the shader's output k");
+        if (!bothLayers_[member].create({&physics_.member(kSpringVelocityLayer, member),
+                                         &physics_.member(kPhysicsLayer, member)})) {
+            release();
+            return false;
+        }
+    }
     return true;
 }
 
 void BodyPhysicsStage::release() {
     program_.release();
+    for (ffgl::MultiTargetFramebuffer& framebuffer : bothLayers_) framebuffer.release();
     physics_.release();
 }
 
 void BodyPhysicsStage::run(const Frame& frame, const ffgl::RenderTarget& maskField, float frameDt,
                            PassRunner& passes) {
-    const float warm = physics_.warmUp.warm();
-    struct Draw {
-        const char* name;
-        int layer;
-        float stage;
-    };
-    const Draw draws[] = {{"physics: spring velocity", kSpringVelocityLayer, 0.0f},
-                          {"physics: velocity and displacement", kPhysicsLayer, 1.0f}};
-    for (const Draw& draw : draws) {
-        passes.run({draw.name,
-                    program_,
-                    {{0, maskField.texture()},
-                     {1, physics_.newest(kPhysicsLayer).texture()},
-                     {2, physics_.newest(kSpringVelocityLayer).texture()}},
-                    PassTarget::into(physics_.next(draw.layer)),
-                    {{uniforms_.fieldTexel, frame.fieldTexelU, frame.fieldTexelV},
-                     {uniforms_.dt, frameDt},
-                     {uniforms_.warm, warm},
-                     {uniforms_.inertia, frame.parameters.inertia},
-                     {uniforms_.stage, draw.stage}}});
-    }
+    passes.run({"physics",
+                program_,
+                {{0, maskField.texture()},
+                 {1, physics_.newest(kPhysicsLayer).texture()},
+                 {2, physics_.newest(kSpringVelocityLayer).texture()}},
+                PassTarget::intoAll(bothLayers_[physics_.nextMember()]),
+                {{uniforms_.fieldTexel, frame.fieldTexelU, frame.fieldTexelV},
+                 {uniforms_.dt, frameDt},
+                 {uniforms_.warm, physics_.warmUp.warm()},
+                 {uniforms_.inertia, frame.parameters.inertia}}});
     physics_.advance();
 }
 

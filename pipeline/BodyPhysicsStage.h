@@ -1,7 +1,9 @@
 // The body physics: the body's velocity from optical flow on the mask field
 // and a damped spring driven by its acceleration, at field resolution. One
-// program drawn twice a frame with the same inputs, each draw keeping one
-// half of the result; the two layers flip together on one index:
+// draw a frame writes both halves of the result, each into its own layer,
+// through a framebuffer per pair member holding both layers (the optical
+// flow, most of the fields' cost, is worked out once, not once per half);
+// the two layers flip together on one index:
 //  - layer 0, the spring's velocity, with the tracked signal of the frame
 //    that wrote it (for the next frame's time derivative);
 //  - layer 1, "physField" (bound in the main pass): body velocity in uv per
@@ -11,6 +13,7 @@
 // signal is already recorded.
 #pragma once
 
+#include "ffgl/MultiTargetFramebuffer.h"
 #include "ffgl/ShaderProgram.h"
 #include "pipeline/Frame.h"
 #include "pipeline/PassRunner.h"
@@ -24,8 +27,8 @@ public:
     static constexpr int kPhysicsLayer = 1;
 
     bool init();
-    bool allocate(int width, int height) { return physics_.allocate(width, height); }
-    bool ready() const { return physics_.ready(); }
+    bool allocate(int width, int height);
+    bool ready() const { return physics_.ready() && bothLayers_[0].ready() && bothLayers_[1].ready(); }
     void release();
 
     // `maskField`: this frame's mask field. `frameDt`: this frame's, already
@@ -38,9 +41,11 @@ public:
 private:
     ffgl::ShaderProgram program_;
     struct {
-        ffgl::Uniform fieldTexel, dt, warm, inertia, stage;
+        ffgl::Uniform fieldTexel, dt, warm, inertia;
     } uniforms_;
     TemporalField physics_{GL_RGBA16F, 2};
+    // Pair member k of both layers, attachments in layer order.
+    ffgl::MultiTargetFramebuffer bothLayers_[2];
 };
 
 }  // namespace orin

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "ffgl/MultiTargetFramebuffer.h"
 #include "ffgl/RenderTarget.h"
 #include "ffgl/ShaderProgram.h"
 
@@ -49,13 +50,15 @@ struct UniformValue {
     }
 };
 
-// Where a pass draws: an offscreen target, at (0, 0, its size), or the
-// host's framebuffer at the host's viewport.
+// Where a pass draws: an offscreen target or several of one size at once,
+// at (0, 0, their size), or the host's framebuffer at the host's viewport.
 struct PassTarget {
     const ffgl::RenderTarget* offscreen = nullptr;
+    const ffgl::MultiTargetFramebuffer* several = nullptr;  // one draw into several targets
 
     static PassTarget hostFramebuffer() { return PassTarget{}; }
-    static PassTarget into(const ffgl::RenderTarget& target) { return PassTarget{&target}; }
+    static PassTarget into(const ffgl::RenderTarget& target) { return PassTarget{&target, nullptr}; }
+    static PassTarget intoAll(const ffgl::MultiTargetFramebuffer& targets) { return PassTarget{nullptr, &targets}; }
 };
 
 // Blending for a pass that composes onto what its target holds. Passes

@@ -63,6 +63,7 @@ void PassRunner::drawQuad() {
 bool PassRunner::bind(const PassDescription& pass) {
     if (!pass.program.ready() || !quad_.ready()) return false;
     if (pass.target.offscreen && !pass.target.offscreen->ready()) return false;
+    if (pass.target.several && !pass.target.several->ready()) return false;
     if (debugLabels_) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, pass.name);
 
     bindTarget(pass.target);
@@ -103,16 +104,23 @@ void PassRunner::setUniform(const UniformValue& value) {
 }
 
 void PassRunner::bindTarget(const PassTarget& target) {
-    if (!target.offscreen) {
+    GLuint framebuffer = 0;
+    Viewport whole;
+    if (target.offscreen) {
+        framebuffer = target.offscreen->framebuffer();
+        whole = Viewport{0, 0, target.offscreen->width(), target.offscreen->height()};
+    } else if (target.several) {
+        framebuffer = target.several->framebuffer();
+        whole = Viewport{0, 0, target.several->width(), target.several->height()};
+    } else {
         restoreHostTarget();
         return;
     }
-    const ffgl::RenderTarget& offscreen = *target.offscreen;
-    if (boundFramebuffer_ != offscreen.framebuffer()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, offscreen.framebuffer());
-        boundFramebuffer_ = offscreen.framebuffer();
+    if (boundFramebuffer_ != framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        boundFramebuffer_ = framebuffer;
     }
-    setViewport(Viewport{0, 0, offscreen.width(), offscreen.height()});
+    setViewport(whole);
 }
 
 void PassRunner::setViewport(const Viewport& viewport) {

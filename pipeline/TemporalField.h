@@ -41,6 +41,10 @@ public:
 
     const ffgl::RenderTarget& newest(int layer = 0) const { return layers_[layer][index_]; }
     const ffgl::RenderTarget& next(int layer = 0) const { return layers_[layer][index_ ^ 1]; }
+    // Pair member 0 or 1 of a layer, and which member next() is, for a pass
+    // that keeps its own framebuffers over several layers' members.
+    const ffgl::RenderTarget& member(int layer, int which) const { return layers_[layer][which]; }
+    int nextMember() const { return index_ ^ 1; }
     // The pass has drawn every layer's next(): those are the newest now.
     void advance() {
         index_ ^= 1;

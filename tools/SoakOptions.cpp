@@ -144,7 +144,7 @@ object census of each context once all instances are gone.
   --size-scale F       multiplies viewport and input sizes, 0.25..8 (default 1:
                        sizes from 48x27 to 168x72)
   --debris-share F     share of calls with a debris material on (default 0.1)
-  --wide F             share of viewports that are wide strips, 8:1 to 30:1,
+  --wide F             share of viewports that are wide strips, 30:1 to 60:1,
                        0..1 (default 0). The analysis fields are 480 texels
                        wide and 480/aspect rows high (at least 16), so a strip's
                        frame costs a fraction of a 16:9 one: --wide 0.9 is the

@@ -95,9 +95,11 @@ constexpr Shape kShapes[] = {
 // The starting shapes of slots 0..3: different sizes and aspect ratios.
 constexpr std::uint32_t kStartShapes[] = {0, 5, 9, 13};
 
-// Wide strips: 16 to 60 field rows instead of 270 for 16:9.
+// Wide strips, 30:1 to 60:1: the fields' least height of 16 rows instead of
+// 270 for 16:9, so a strip's frame costs about a sixteenth of the fields of
+// a 16:9 one, whatever its width.
 constexpr Shape kStrips[] = {
-    {240, 8, 1}, {192, 16, 1}, {160, 20, 1}, {96, 8, 1}, {160, 10, 1}, {128, 8, 1},
+    {240, 8, 1}, {320, 8, 1}, {480, 8, 1}, {360, 12, 1}, {256, 8, 1}, {480, 16, 1},
 };
 
 std::uint32_t scaled(std::uint32_t side, double scale) {

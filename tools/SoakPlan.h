@@ -122,7 +122,7 @@ struct SoakPlanSettings {
     std::uint64_t frames = 2000;  // calls planned; short runs get their events sooner
     double sizeScale = 1.0;
     double debrisShare = 0.1;
-    // Share of viewports that are wide strips (8:1 to 30:1). The analysis
+    // Share of viewports that are wide strips (30:1 to 60:1). The analysis
     // fields are 480 texels wide and 480 / aspect rows high (at least 16),
     // so a strip's frame costs a fraction of a 16:9 one.
     double wideShare = 0.0;

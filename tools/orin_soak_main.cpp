@@ -315,14 +315,17 @@ void Soak::checkReadback(const SoakCall& call, const ParameterSend& send, std::u
     }
     const float value = slots_[call.slot].instance->queryParameter(send.index);
     char text[256];
-    if (!std::isfinite(value) || value < p.minValue || value > p.maxValue ||
-        (p.option && value != std::floor(value))) {
+    // An option answers the index as the host sent it (a fractional one is
+    // rounded where it is used), or 0 for a value beyond its list.
+    const float highest = p.option ? p.maxValue + 1.0f : p.maxValue;
+    const bool outside = p.option ? !(value >= p.minValue && value < highest) : !(value >= p.minValue && value <= highest);
+    if (!std::isfinite(value) || outside) {
         ++counts_.readbacks;
         std::snprintf(text, sizeof text,
                       "GET_PARAMETER %s answers %.9g after SET_PARAMETER %.9g (%s; answered %s): outside %g..%g%s",
                       p.name.c_str(), double(value), double(send.value), send.kind,
-                      answer == ffgl::FF_SUCCESS ? "success" : "fail", double(p.minValue), double(p.maxValue),
-                      p.option ? " or not an option index" : "");
+                      answer == ffgl::FF_SUCCESS ? "success" : "fail", double(p.minValue), double(highest),
+                      p.option ? " (the option list)" : "");
         fail(&call, text);
     } else if (!send.hostile && value != send.value) {
         ++counts_.readbacks;

@@ -1,6 +1,7 @@
 // Render targets on a real context: move-assignment hands over and frees,
 // clear() reaches every texel whatever the host left set and puts that state
-// back, and create() works under a host's pixel-unpack buffer.
+// back, and create() works under a host's pixel-unpack buffer; a framebuffer
+// over several targets writes each output into its own target.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +9,9 @@
 #include <string>
 
 #include "GpuTestSupport.h"
+#include "ffgl/MultiTargetFramebuffer.h"
+#include "ffgl/ScreenQuad.h"
+#include "ffgl/ShaderProgram.h"
 
 namespace orin::gputest {
 namespace {
@@ -173,6 +177,85 @@ INSTANTIATE_TEST_SUITE_P(Formats, RenderTargetUnpackBufferTest, ::testing::Value
                                  default: return std::string("RGBA8");
                              }
                          });
+
+}  // namespace
+}  // namespace orin::gputest
+
+// A framebuffer over several targets: one draw fills each with its own
+// output, and it refuses targets it could not draw into as one.
+namespace orin::gputest {
+namespace {
+
+const char* kTwoOutputsFragmentText = R"(#version 410 core
+layout(location = 0) out vec4 first;
+layout(location = 1) out vec4 second;
+void main() { first = vec4(0.25, 0.5, 0.75, 1.0); second = vec4(1.0, 0.0, 0.5, 0.5); }
+)";
+
+using MultiTargetFramebufferTest = GLTest;
+
+TEST_F(MultiTargetFramebufferTest, OneDrawWritesEachOutputIntoItsOwnTarget) {
+    ffgl::RenderTarget first, second;
+    ASSERT_TRUE(first.create(4, 2, GL_RGBA16F));
+    ASSERT_TRUE(second.create(4, 2, GL_RGBA16F));
+    ffgl::MultiTargetFramebuffer both;
+    ASSERT_TRUE(both.create({&first, &second}));
+    EXPECT_EQ(both.width(), 4);
+    EXPECT_EQ(both.height(), 2);
+
+    ffgl::ShaderProgram program;
+    ffgl::ScreenQuad quad;
+    ASSERT_TRUE(program.compile(kQuadVertexText, kTwoOutputsFragmentText, "two outputs"));
+    ASSERT_TRUE(quad.create());
+    glBindFramebuffer(GL_FRAMEBUFFER, both.framebuffer());
+    glViewport(0, 0, 4, 2);
+    glUseProgram(program.id());
+    quad.draw();
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    EXPECT_TRUE(mismatches(readFloats(first), [](int, int) { return RgbaF{0.25f, 0.5f, 0.75f, 1.f}; }, 1e-3).empty());
+    EXPECT_TRUE(mismatches(readFloats(second), [](int, int) { return RgbaF{1.f, 0.f, 0.5f, 0.5f}; }, 1e-3).empty());
+
+    const GLuint framebuffer = both.framebuffer();
+    both.release();
+    EXPECT_FALSE(glIsFramebuffer(framebuffer));
+    EXPECT_TRUE(glIsTexture(first.texture())) << "the targets keep their textures";
+    quad.release();
+    program.release();
+    first.release();
+    second.release();
+}
+
+TEST_F(MultiTargetFramebufferTest, RefusesTargetsItCannotDrawIntoAsOne) {
+    ffgl::RenderTarget small, large, empty;
+    ASSERT_TRUE(small.create(4, 2, GL_RGBA16F));
+    ASSERT_TRUE(large.create(8, 2, GL_RGBA16F));
+    struct Case {
+        const char* name;
+        std::initializer_list<const ffgl::RenderTarget*> targets;
+    };
+    const Case cases[] = {
+        {"no target", {}},
+        {"different sizes", {&small, &large}},
+        {"a target that is not ready", {&small, &empty}},
+        {"more than it can attach", {&small, &small, &small, &small, &small}},
+    };
+    GLuint probe = 0;
+    glGenFramebuffers(1, &probe);
+    for (const Case& c : cases) {
+        ffgl::MultiTargetFramebuffer framebuffer;
+        EXPECT_FALSE(framebuffer.create(c.targets)) << c.name;
+        EXPECT_FALSE(framebuffer.ready()) << c.name;
+    }
+    GLuint after = 0;
+    glGenFramebuffers(1, &after);
+    EXPECT_EQ(after, probe + 1) << "a refused framebuffer was left behind";
+    glDeleteFramebuffers(1, &probe);
+    glDeleteFramebuffers(1, &after);
+    small.release();
+    large.release();
+}
 
 }  // namespace
 }  // namespace orin::gputest

@@ -43,11 +43,11 @@ struct FrameCostCase {
 void PrintTo(const FrameCostCase& configuration, std::ostream* out) { *out << configuration.name; }
 
 const FrameCostCase kFrameCostCases[] = {
-    {"DefaultParameters", {}, 138},
-    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 151},
-    {"Motion", {{"Motion_Mode", "Motion"}}, 148},
-    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 129},
-    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 232},
+    {"DefaultParameters", {}, 134},
+    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 147},
+    {"Motion", {{"Motion_Mode", "Motion"}}, 144},
+    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 125},
+    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 228},
 };
 
 // State queries stall a threaded driver; a frame reads only the host's

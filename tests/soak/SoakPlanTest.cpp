@@ -143,7 +143,7 @@ TEST(SoakPlanTest, ViewportsHaveAnOriginInsideALargerTarget) {
                 ASSERT_GE(in.width, 8u);
                 ASSERT_GE(in.height, 8u);
                 if (wide == 1.0 && scale == 1.0) {
-                    ASSERT_GE(double(v.width) / v.height, 8.0) << "strips only: " << v.width << "x" << v.height;
+                    ASSERT_GE(double(v.width) / v.height, 30.0) << "strips only: " << v.width << "x" << v.height;
                 }
             }
         }

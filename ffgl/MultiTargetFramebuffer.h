@@ -1,0 +1,41 @@
+// One framebuffer that draws into the textures of several render targets at
+// once, colour attachment k holding the k-th target given, so that a pass
+// computing several results writes them all in one draw instead of running
+// once per result. It owns only the framebuffer: the textures stay with
+// their targets, which must outlive it. Released explicitly with the context
+// current, like RenderTarget.
+#pragma once
+
+#include <initializer_list>
+
+#include "ffgl/GL.h"
+#include "ffgl/RenderTarget.h"
+
+namespace ffgl {
+
+class MultiTargetFramebuffer {
+public:
+    static constexpr int kMaxTargets = 4;
+
+    MultiTargetFramebuffer() = default;
+    MultiTargetFramebuffer(const MultiTargetFramebuffer&) = delete;
+    MultiTargetFramebuffer& operator=(const MultiTargetFramebuffer&) = delete;
+
+    // Releases what was there, then attaches the targets' textures. Fails
+    // (holding nothing) for no targets, more than kMaxTargets, a target that
+    // is not ready, targets of different sizes, or an incomplete framebuffer.
+    bool create(std::initializer_list<const RenderTarget*> targets);
+    void release();
+
+    bool ready() const { return framebuffer_ != 0; }
+    GLuint framebuffer() const { return framebuffer_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    GLuint framebuffer_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace ffgl
