@@ -2,8 +2,10 @@
 # The Linux suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (plugin modules included): any report fails.
 #   scripts/sanitize-leg.sh [build-dir]          (default: build-sanitize)
-# The frame-cost tests are left out: they replace operator new to count
-# allocations, which the address sanitizer must own.
+# Left out: the frame-cost tests, which replace operator new to count
+# allocations (the address sanitizer must own it), and the long soak (the
+# short one runs here). Built at -O1 with line tables only: quick to compile,
+# and the reports still name file and line.
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/linux-deps.sh"
@@ -11,7 +13,8 @@ orin_install_missing "${orin_linux_packages[@]}"
 
 build_dir=${1:-$repo_root/build-sanitize}
 start=$SECONDS
-cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORIN_SANITIZE=ON
+cmake -S "$repo_root" -B "$build_dir" -G Ninja -DORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 cmake --build "$build_dir"
 echo "== sanitizer build: $((SECONDS - start))s"
 
@@ -25,5 +28,5 @@ export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan-suppressions.txt:print
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 start=$SECONDS
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "FrameCost")
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "FrameCost" -LE long)
 echo "== sanitizer tests: $((SECONDS - start))s"
