@@ -151,6 +151,13 @@ SoakPlan::SoakPlan(std::uint64_t seed, std::vector<SoakParameter> parameters, co
     nextNewContext_ = nextEventAt(0, 900);
 }
 
+bool mustShowPicture(const SlotState& slot, const SoakCall& call, int scope, int maskSource) {
+    if (call.hostile || !slot.input.luma || scope < 0 || maskSource < 0) return false;
+    const bool fullFrame = slot.values.at(std::size_t(scope)) < 0.5f;
+    const bool alphaMask = int(slot.values.at(std::size_t(maskSource)) + 0.5f) == 0;
+    return fullFrame || alphaMask;
+}
+
 int SoakPlan::parameterIndex(const std::string& name) const {
     for (std::size_t i = 0; i < parameters_.size(); ++i)
         if (parameters_[i].name == name) return int(i);

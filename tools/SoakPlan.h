@@ -118,6 +118,16 @@ struct SlotState {
     std::uint64_t calls = 0;
 };
 
+// Whether the frame of a call must show something, so that a viewport of
+// transparent black is a fault (the mark of NaN that reached a temporal
+// field and stayed there) rather than a picture: the host's values are sane
+// again and the whole input counts as the performer, because the input is
+// the opaque luma performer and either "Scope" is "Full Frame" or the mask
+// comes from the input's alpha. Elsewhere nothing may be drawn by right:
+// the key may find no one in a thin strip, and "Density" may be 0.
+// `scope`, `maskSource`: the parameters' indices in `slot.values`.
+bool mustShowPicture(const SlotState& slot, const SoakCall& call, int scope, int maskSource);
+
 struct SoakPlanSettings {
     std::uint64_t frames = 2000;  // calls planned; short runs get their events sooner
     double sizeScale = 1.0;

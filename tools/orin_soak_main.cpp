@@ -117,7 +117,8 @@ struct Counts {
     std::uint64_t glErrors = 0, stateChanges = 0;
     std::uint64_t badPixels = 0;
     std::uint64_t badFramesHostile = 0, badFramesRecovering = 0, badFramesSettled = 0;
-    std::uint64_t blankFrames = 0;  // the whole viewport transparent black
+    std::uint64_t blankFrames = 0;  // the whole viewport transparent black where a picture must show
+    std::uint64_t emptyFrames = 0;  // transparent black where that can be right (not a failure)
     std::uint64_t failedCalls = 0;  // FF_FAIL where a host expects success
     std::uint64_t readbacks = 0;    // GET_PARAMETER answers out of range or not what was set
     std::uint64_t objectsLeft = 0;
@@ -412,8 +413,14 @@ void Soak::frame(const SoakCall& call) {
         fail(&call, "bad pixels on " + when + ": " + pixels.describe(rect));
     }
     if (pixels.blank) {
-        ++counts_.blankFrames;
-        fail(&call, "blank frame (the whole viewport transparent black) on " + when);
+        if (mustShowPicture(plan_->slot(call.slot), call, plan_->parameterIndex("Scope"),
+                            plan_->parameterIndex("Mask_Source"))) {
+            ++counts_.blankFrames;
+            fail(&call, "blank frame (the whole viewport transparent black, with an opaque input that is all "
+                        "performer) on " + when);
+        } else {
+            ++counts_.emptyFrames;
+        }
     }
 }
 
@@ -510,6 +517,10 @@ void Soak::printSummary(double seconds) {
                     static_cast<unsigned long long>(counts_.badFramesRecovering),
                     static_cast<unsigned long long>(SoakPlan::kRecoveryCalls),
                     static_cast<unsigned long long>(counts_.badFramesSettled));
+    if (counts_.emptyFrames)
+        std::printf("orin-soak: %llu frames came out transparent black where that can be right (a key that finds "
+                    "no one, no flowers drawn)\n",
+                    static_cast<unsigned long long>(counts_.emptyFrames));
     const std::uint64_t plain = counts_.frames - counts_.debrisFrames;
     std::printf("orin-soak: %.1f s in all, %.2f frames/s; PROCESS_OPENGL %.1f ms on average (%.1f ms without debris "
                 "over %llu frames, %.1f ms with debris over %llu)\n",

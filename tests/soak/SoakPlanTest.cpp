@@ -339,3 +339,41 @@ TEST(SoakPlanTest, DescribesACallWithEverythingNeededToRepeatIt) {
 
 }  // namespace
 }  // namespace orin::soak
+
+namespace orin::soak {
+namespace {
+
+// A blank frame is a fault only where the whole input is the performer.
+TEST(MustShowPictureTest, OnlyAnOpaqueInputThatIsAllPerformerMustShow) {
+    constexpr int kScope = 0, kMaskSource = 1;
+    struct Case {
+        const char* name;
+        bool luma;
+        float scope, maskSource;
+        bool hostile;
+        bool mustShow;
+    };
+    const Case cases[] = {
+        {"opaque input, full frame", true, 0.0f, 1.0f, false, true},
+        {"opaque input, person by its alpha", true, 1.0f, 0.0f, false, true},
+        {"opaque input, person by the luma key: the key may find no one", true, 1.0f, 1.0f, false, false},
+        {"matted input: a strip may miss the performer", false, 0.0f, 0.0f, false, false},
+        {"a hostile call: the values are not the host's", true, 0.0f, 0.0f, true, false},
+        {"a fractional source index rounds as the effect reads it", true, 1.0f, 0.4f, false, true},
+    };
+    for (const Case& c : cases) {
+        SlotState slot;
+        slot.input.luma = c.luma;
+        slot.values = {c.scope, c.maskSource};
+        SoakCall call;
+        call.hostile = c.hostile;
+        EXPECT_EQ(mustShowPicture(slot, call, kScope, kMaskSource), c.mustShow) << c.name;
+    }
+    SlotState slot;
+    slot.input.luma = true;
+    slot.values = {0.0f, 0.0f};
+    EXPECT_FALSE(mustShowPicture(slot, SoakCall{}, -1, kMaskSource)) << "a module without the parameter";
+}
+
+}  // namespace
+}  // namespace orin::soak
