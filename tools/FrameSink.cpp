@@ -15,7 +15,7 @@ public:
         folder_.writeFrame(index, picture);
     }
     void finish() override {}
-    std::string description() const override { return "folder " + folder_.folder(); }
+    std::string description() const override { return folder_.folder(); }
 
 private:
     OutputFolder folder_;
@@ -32,7 +32,7 @@ public:
         writer_.finish();
         file_.commit();
     }
-    std::string description() const override { return std::string(format_.name) + " video " + file_.finalPath(); }
+    std::string description() const override { return file_.finalPath() + " (" + format_.name + ")"; }
 
 private:
     const VideoFormat& format_;

@@ -23,7 +23,7 @@ public:
     virtual void write(std::size_t index, const host::Image& picture, std::int64_t ticks) = 0;
     // Completes the output. Throws host::HostError.
     virtual void finish() = 0;
-    // "folder out/demo" or "H.264 video out/look.mp4", for messages.
+    // "out/demo" or "out/look.mp4 (H.264)", for messages.
     virtual std::string description() const = 0;
 };
 

@@ -85,8 +85,11 @@ void VideoReader::open() {
         // finished has none.
         if (words.find("moov atom not found") != std::string::npos && startsWithIsoBox(path_))
             throw HostError("'" + path_ + "' is truncated or was never finished: it has no index (" + words + ")");
+        // The demuxer chosen by the name has nothing to add about a file
+        // that is not of its kind at all.
+        const bool helpful = !words.empty() && words.find("moov atom not found") == std::string::npos;
         throw HostError("'" + path_ + "' is not a video file that can be read: " + ffmpeg::errorText(status) +
-                        (words.empty() ? "" : " (" + words + ")"));
+                        (helpful ? " (" + words + ")" : ""));
     }
     format_.reset(opened);
     status = avformat_find_stream_info(format_.get(), nullptr);

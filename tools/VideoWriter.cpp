@@ -7,7 +7,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "host/HostError.h"
 
@@ -20,8 +19,11 @@ const VideoFormat kH264{"mp4", "libx264", AV_PIX_FMT_YUV420P, false, "H.264"};
 const VideoFormat kProRes{"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, "ProRes 4444"};
 const VideoFormat kFfv1{"matroska", "ffv1", AV_PIX_FMT_BGRA, true, "FFV1"};
 
+// From the last dot of the file name on (".mkv" of "a.mkv" and of ".mkv").
 std::string lowerExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
+    const std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension;
