@@ -178,6 +178,7 @@ void render(Job& job, std::size_t& written, ProgressLine& progress) {
                                 (result.issues.size() > 1
                                      ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
                                      : ""));
+            progress.end();  // a warning starts on a line of its own
             issues.report(frame, result.issues);
         }
         job.output->write(frame, target.readImage(), input.ticks);
