@@ -5,10 +5,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "host/HostError.h"
 

@@ -175,7 +175,7 @@ TEST_F(RenderFootage, VideoOutputHoldsWhatTheFolderHoldsWithTheClipsTimes) {
     bool anyChange = false;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         EXPECT_NEAR(decoded[i].seconds, double(kClipTicks[i]) / 25.0, 1e-3) << "frame " << i;
-        char name[32];
+        char name[48];
         std::snprintf(name, sizeof name, "frames/frame_%04zu.png", i);
         const Image png = host::toPremultiplied(host::readPng(folder / name));
         ASSERT_EQ(decoded[i].picture.width, 64u);
