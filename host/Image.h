@@ -12,6 +12,10 @@
 
 namespace orin::host {
 
+// Largest width or height of a picture the host's readers and tools accept:
+// files declare their size, and buffers are allocated from it.
+constexpr std::uint32_t kMaxImageSide = 16384;
+
 struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

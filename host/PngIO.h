@@ -14,16 +14,20 @@ struct PngInfo {
     std::uint32_t height = 0;
     int bitDepth = 0;
     bool rgba = false;        // colour type RGB + alpha
+    bool hasAlpha = false;    // an alpha channel or a tRNS chunk
     std::string colourType;   // e.g. "RGBA", "RGB", "grey", "palette"
 };
 
-// Reads only the header. Throws HostError when the file cannot be opened or
-// is not a PNG.
+// Reads only the header. Throws HostError when the file cannot be opened, is
+// not a PNG or declares more than kMaxImageSide pixels a side.
 PngInfo readPngInfo(const std::string& path);
 
-// Reads an RGBA PNG (8 or 16 bits per channel; 16 is reduced to 8) into a
-// straight-alpha Image. Throws HostError for unreadable files and for any
-// colour type other than RGBA, naming the file and what it holds.
+// Reads a PNG of any colour type and bit depth into a straight-alpha RGBA8
+// Image: grey and palette are expanded, transparency chunks become alpha,
+// 16 bits are rounded to 8 and pictures without alpha come out opaque.
+// Throws HostError naming the file and the cause for files that cannot be
+// opened, are not PNG, are damaged or truncated, or declare a size of 0 or
+// more than kMaxImageSide a side.
 Image readPng(const std::string& path);
 
 // Writes straight RGBA8; a premultiplied Image is converted first. Throws

@@ -7,6 +7,9 @@ orin_linux_packages=(
     cmake ninja-build g++ pkg-config
     libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
     libpng-dev googletest libgtest-dev libgmock-dev glslang-tools
+    # orin-render's footage: JPEG, and video in and out through FFmpeg's
+    # libraries (Debian's build has the libx264, prores_ks and ffv1 encoders)
+    libjpeg62-turbo-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev zlib1g-dev
 )
 
 orin_install_missing() {

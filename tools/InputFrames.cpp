@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "host/HostError.h"
-#include "host/PngIO.h"
+#include "tools/StillImageReader.h"
 
 namespace orin::render {
 namespace {
@@ -15,17 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 using host::HostError;
 
-bool hasPngExtension(const fs::path& path) {
+bool hasStillExtension(const fs::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png";
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> paths;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file() && hasPngExtension(it->path())) paths.push_back(it->path().string());
+        if (it->is_regular_file() && hasStillExtension(it->path())) paths.push_back(it->path().string());
     if (error) throw HostError("cannot list input folder '" + folder + "': " + error.message());
     if (paths.empty()) throw HostError("input folder '" + folder + "' has no .png files");
     return paths;
@@ -40,36 +40,48 @@ std::vector<std::string> expandGlob(const std::string& pattern) {
             if (fs::is_regular_file(matches.gl_pathv[i])) paths.push_back(matches.gl_pathv[i]);
     globfree(&matches);
     if (status == GLOB_ABORTED) throw HostError("cannot read the folder of input pattern '" + pattern + "'");
-    if (paths.empty()) throw HostError("no input files match '" + pattern + "'");
+    if (paths.empty()) {
+        if (pattern.find_first_of("*?[") == std::string::npos)
+            throw HostError("input '" + pattern + "' does not exist");
+        throw HostError("no input files match '" + pattern + "'");
+    }
     return paths;
 }
 
 }  // namespace
 
-InputFrames InputFrames::resolve(const std::string& spec) {
+InputFrames InputFrames::resolve(const std::string& spec, std::size_t framesToRender) {
     InputFrames frames;
     std::error_code error;
-    frames.paths_ = fs::is_directory(spec, error) ? listFolder(spec) : expandGlob(spec);
+    if (fs::is_directory(spec, error))
+        frames.paths_ = listFolder(spec);
+    else if (fs::is_regular_file(spec, error))
+        frames.paths_ = {spec};
+    else
+        frames.paths_ = expandGlob(spec);
     std::sort(frames.paths_.begin(), frames.paths_.end());
-    for (const std::string& path : frames.paths_) {
-        const host::PngInfo info = host::readPngInfo(path);
-        if (!info.rgba)
-            throw HostError("input '" + path + "' is " + info.colourType + ", not RGBA: input frames need an alpha channel");
-        if (&path == &frames.paths_.front()) {
-            frames.width_ = info.width;
-            frames.height_ = info.height;
-        } else if (info.width != frames.width_ || info.height != frames.height_) {
-            throw HostError("input '" + path + "' is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-                            " but '" + frames.paths_.front() + "' is " + std::to_string(frames.width_) + "x" +
-                            std::to_string(frames.height_) + ": all input frames must have one size");
+    const std::size_t used = std::min(frames.paths_.size(), std::max<std::size_t>(framesToRender, 1));
+    for (std::size_t i = 0; i < used; ++i) {
+        const std::string& path = frames.paths_[i];
+        const host::Image picture = readStillImage(path);
+        if (i == 0) {
+            frames.width_ = picture.width;
+            frames.height_ = picture.height;
+        } else if (picture.width != frames.width_ || picture.height != frames.height_) {
+            throw HostError("input '" + path + "' is " + std::to_string(picture.width) + "x" +
+                            std::to_string(picture.height) + " but '" + frames.paths_.front() + "' is " +
+                            std::to_string(frames.width_) + "x" + std::to_string(frames.height_) +
+                            ": all input frames must have one size");
         }
     }
+    // Files past the frames to render are never read.
+    frames.paths_.resize(used);
     return frames;
 }
 
 host::Image InputFrames::load(std::size_t frame) const {
     const std::string& path = paths_.at(frame % paths_.size());
-    host::Image image = host::readPng(path);
+    host::Image image = readStillImage(path);
     if (image.width != width_ || image.height != height_)
         throw HostError("input '" + path + "' changed size while rendering");
     return image;

@@ -2,6 +2,7 @@
 // files, GL or the plugin, so every form can be tested on its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,16 +31,24 @@ struct Padding {
     std::uint32_t texels = 0;  // Mode::Texels: added to the right and top
 };
 
+// An opaque colour, red, green, blue.
+using Colour = std::array<std::uint8_t, 3>;
+
 struct RenderOptions {
     std::string pluginPath;  // empty: the module built with the tool
+    // A folder for PNG frames, or a video file (.mp4, .mov, .mkv).
     std::string outDir;
     std::uint32_t frames = 30;
+    bool framesGiven = false;  // without --frames a video input gives all its frames
     std::uint32_t width = 640, height = 360;
     bool sizeGiven = false;  // without --size, input frames set the size
     double fps = 30.0;
+    bool fpsGiven = false;  // without --fps a video input keeps its own timing
+    Colour background = {0, 0, 0};  // under the picture in outputs without alpha
+    bool quiet = false;
     double bpm = 120.0;
     std::vector<ParameterAssignment> parameters;
-    std::string input;  // folder or glob; empty: the demo performer
+    std::string input;  // still folder, glob or file, or a video file; empty: the demo performer
     host::DemoKind demo = host::DemoKind::Alpha;
     Padding padding;
     bool strict = false;      // GL state/error issues fail the run
@@ -57,6 +66,14 @@ ParameterAssignment parseParameterAssignment(const std::string& text);
 // "640x360" -> 640, 360. Throws UsageError unless both are integers in
 // 1..16384.
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
+
+// "#RRGGBB" or "RRGGBB" (hex digits, any case), or black, white or grey.
+// Throws UsageError.
+Colour parseColour(const std::string& text);
+
+// True when --out names a video file, by its extension: .mp4, .mov or .mkv
+// in any letter case.
+bool isVideoOutputName(const std::string& out);
 
 std::string renderUsage();
 

@@ -1,10 +1,10 @@
-// orin-render: renders frames of the effect through the headless host and
-// writes them as PNG files. Everything that can be checked (command line,
-// input files, plugin, parameters, output folder) is checked before the
-// first frame is rendered.
-#include <unistd.h>
-
+// orin-render: renders frames of the effect through the headless host over
+// footage (a video, still pictures) or the built-in performer, and writes
+// them as PNG files or a video file. Everything that can be checked (command
+// line, input files, plugin, parameters, encoder, output place) is checked
+// before the first frame is rendered.
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "host/OrinHost.h"
-#include "tools/InputFrames.h"
-#include "tools/OutputFolder.h"
+#include "tools/FrameSink.h"
+#include "tools/FrameSource.h"
+#include "tools/ProgressLine.h"
 #include "tools/RenderOptions.h"
 
 namespace {
@@ -26,6 +27,25 @@ using namespace orin::host;
 using namespace orin::render;
 
 constexpr std::size_t kMaxWarnings = 10;
+
+// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), 0 while
+// none has. The frame loop stops at the next frame boundary, so a video's
+// temporary file is removed and nothing looks finished that is not.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) { stopSignal = signal; }
+
+void catchStopSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onStopSignal);
+}
+
+class Interrupted : public std::runtime_error {
+public:
+    explicit Interrupted(int signal)
+        : std::runtime_error(std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP")),
+          signal(signal) {}
+    int signal;
+};
 
 std::string defaultPluginPath() {
 #ifdef ORIN_DEFAULT_PLUGIN_PATH
@@ -80,24 +100,26 @@ private:
 
 struct Job {
     RenderOptions options;
-    std::optional<InputFrames> inputs;
+    std::unique_ptr<FrameSource> source;
     std::uint32_t width = 0, height = 0;
     // Destroyed in reverse: instance, then host, then context.
     std::unique_ptr<GLContext> gl;
     std::unique_ptr<PluginHost> host;
     std::unique_ptr<PluginInstance> instance;
-    std::optional<OutputFolder> output;
+    std::unique_ptr<FrameSink> output;
 };
 
 // Everything before the first frame. Throws HostError.
 void prepare(Job& job) {
     RenderOptions& o = job.options;
-    if (!o.input.empty()) job.inputs = InputFrames::resolve(o.input);
     job.width = o.width;
     job.height = o.height;
-    if (job.inputs && !o.sizeGiven) {
-        job.width = job.inputs->width();
-        job.height = job.inputs->height();
+    if (!o.listParameters) {
+        job.source = openFrameSource(o, o.width, o.height);
+        if (!o.input.empty() && !o.sizeGiven) {
+            job.width = job.source->width();
+            job.height = job.source->height();
+        }
     }
     const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
     std::error_code error;
@@ -110,29 +132,39 @@ void prepare(Job& job) {
     if (o.listParameters) return;
     for (const ParameterAssignment& assignment : o.parameters)
         job.instance->setParameterFromText(assignment.name, assignment.value);
-    job.output = OutputFolder::prepare(o.outDir, o.frames);
+    SinkSettings sink;
+    sink.out = o.outDir;
+    sink.width = job.width;
+    sink.height = job.height;
+    sink.frameCount = job.source->frameCount();
+    sink.timeBase = job.source->timeBase();
+    sink.frameRate = job.source->frameRate();
+    sink.background = o.background;
+    job.output = openFrameSink(sink);
 }
 
 // Renders all frames, counting them in `written`; throws on the first
 // failure, when `written` tells how far it got.
-void render(Job& job, std::size_t& written) {
+void render(Job& job, std::size_t& written, ProgressLine& progress) {
     const RenderOptions& o = job.options;
-    const bool tty = ::isatty(STDOUT_FILENO);
     RenderTarget target(job.width, job.height);
     std::optional<InputTexture> texture;
     IssueReporter issues;
     const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    std::size_t total = job.source->frameCount();
 
-    for (std::size_t frame = 0; frame < o.frames; ++frame) {
-        const double seconds = double(frame) / o.fps;
-        const Image picture = job.inputs ? job.inputs->load(frame) : makeDemoFrame(job.width, job.height, seconds, o.demo);
+    SourceFrame input;
+    for (std::size_t frame = 0;; ++frame) {
+        if (stopSignal) throw Interrupted(stopSignal);
+        if (!job.source->next(input)) break;
         if (!texture)
-            texture = makeTexture(picture, o.padding);
+            texture = makeTexture(input.picture, o.padding);
         else
-            texture->update(picture);
+            texture->update(input.picture);
 
-        job.instance->setTime(seconds);
-        job.instance->setBeatInfo(float(o.bpm), barPhase(seconds, o.bpm));
+        job.instance->setTime(input.seconds);
+        job.instance->setBeatInfo(float(o.bpm), barPhase(input.seconds, o.bpm));
         target.clear(0, 0, 0, 0);
         const FrameResult result = job.instance->process(*texture, target);
         if (!result.ok) {
@@ -146,18 +178,24 @@ void render(Job& job, std::size_t& written) {
                                 (result.issues.size() > 1
                                      ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
                                      : ""));
+            progress.end();  // a warning starts on a line of its own
             issues.report(frame, result.issues);
         }
-        job.output->writeFrame(frame, target.readImage());
+        job.output->write(frame, target.readImage(), input.ticks);
         ++written;
-        std::printf(tty ? "\rframe %zu/%u" : "frame %zu/%u\n", frame + 1, o.frames);
-        std::fflush(stdout);
+        // A video may hold more frames than its packets counted.
+        total = std::max(total, written);
+        progress.update(written, total, elapsed());
     }
-    if (tty) std::printf("\n");
+    if (stopSignal) throw Interrupted(stopSignal);
+    if (written == 0) throw HostError("the input gave no frame to render");
+    job.output->finish();
+    progress.end();
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", written, job.width,
-                job.height, job.output->folder().c_str(), seconds, 1000.0 * seconds / double(written));
+    const double seconds = elapsed();
+    if (!o.quiet)
+        std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", written, job.width,
+                    job.height, job.output->description().c_str(), seconds, 1000.0 * seconds / double(written));
     if (issues.total())
         std::fprintf(stderr,
                      "orin-render: warning: %zu GL state changes or GL errors in plugin calls (--strict makes "
@@ -180,6 +218,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    catchStopSignals();
     try {
         prepare(job);
     } catch (const std::exception& error) {
@@ -192,13 +231,25 @@ int main(int argc, char** argv) {
     }
 
     std::size_t written = 0;
+    ProgressLine progress(ProgressLine::modeFor(job.options.quiet));
+    int status = 0;
     try {
-        render(job, written);
+        render(job, written, progress);
     } catch (const std::exception& error) {
+        progress.end();
         std::fflush(stdout);
-        std::fprintf(stderr, "\norin-render: error: %s; %zu of %u frames written to %s\n", error.what(), written,
-                     job.options.frames, job.options.outDir.c_str());
-        return 1;
+        // A video file is removed with the sink; frames in a folder stay.
+        const bool video = isVideoOutputName(job.options.outDir);
+        const std::string outcome =
+            video ? "no video written to " + job.options.outDir
+                  : std::to_string(written) + " of " + std::to_string(job.source->frameCount()) +
+                        " frames written to " + job.options.outDir;
+        std::fprintf(stderr, "orin-render: error: %s; %s\n", error.what(), outcome.c_str());
+        const auto* interrupted = dynamic_cast<const Interrupted*>(&error);
+        status = interrupted ? 128 + interrupted->signal : 1;
     }
-    return 0;
+    // The sink (and with it an unfinished video's temporary file) goes
+    // before the GL objects; both before exit.
+    job.output.reset();
+    return status;
 }

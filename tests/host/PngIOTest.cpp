@@ -1,5 +1,6 @@
 // PNG files: exact round trip of straight RGBA, premultiplied pictures
-// stored straight, and clear refusals of what the tool cannot use.
+// stored straight, pictures without alpha read as opaque, and clear
+// refusals of what is not a readable PNG.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -71,7 +72,7 @@ TEST(PngIO, RefusesWhatItCannotUseAndSaysWhy) {
         std::string path;
         const char* message;
     };
-    for (const Case& c : {Case{folder / "rgb.png", "is RGB, not RGBA"}, Case{folder / "text.png", "is not a PNG file"},
+    for (const Case& c : {Case{folder / "text.png", "is not a PNG file"},
                           Case{folder / "missing.png", "cannot open"}}) {
         try {
             readPng(c.path);
@@ -82,6 +83,11 @@ TEST(PngIO, RefusesWhatItCannotUseAndSaysWhy) {
         }
     }
     EXPECT_EQ(readPngInfo(folder / "rgb.png").colourType, "RGB");
+    // An RGB file is an opaque picture (every colour type is read; the
+    // table of them is in the tool's footage tests).
+    std::vector<std::uint8_t> opaque(4 * 2 * 4, 90);
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    EXPECT_EQ(readPng(folder / "rgb.png").pixels, opaque);
     EXPECT_THROW(writePng(folder / "no-such-folder/x.png", gradient(2, 2)), HostError);
 }
 

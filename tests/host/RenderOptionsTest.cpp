@@ -31,6 +31,19 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.pluginPath, "p.so");
 
+    EXPECT_TRUE(o.framesGiven);
+    EXPECT_TRUE(o.fpsGiven);
+
+    const RenderOptions footage =
+        parseRenderOptions({"--out", "look.MP4", "--input", "clip.mov", "--background", "#3366cc", "--quiet"});
+    EXPECT_TRUE(isVideoOutputName(footage.outDir));
+    EXPECT_EQ(footage.background, (Colour{0x33, 0x66, 0xCC}));
+    EXPECT_TRUE(footage.quiet);
+    EXPECT_FALSE(footage.framesGiven) << "a video input then gives all its frames";
+    EXPECT_FALSE(footage.fpsGiven) << "a video input then keeps its own timing";
+    EXPECT_FALSE(isVideoOutputName("out/v1.2"));
+    EXPECT_FALSE(isVideoOutputName("out.mkv/frames"));
+
     const RenderOptions defaults = parseRenderOptions({"--out", "d"});
     EXPECT_EQ(defaults.width, 640u);
     EXPECT_EQ(defaults.height, 360u);
@@ -95,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--out", "d", "--input", "x", "--demo", "luma"}, "exclude each other"},
         BadCommandLine{{"--out", "d", "--strict=yes"}, "--strict takes no value"},
         BadCommandLine{{"--out", "d", "--colour", "red"}, "unknown option '--colour'"},
-        BadCommandLine{{"--out", "d", "frames.png"}, "unexpected argument 'frames.png'"}));
+        BadCommandLine{{"--out", "d", "frames.png"}, "unexpected argument 'frames.png'"},
+        BadCommandLine{{"--out", "d", "--background", "teal"}, "--background needs #RRGGBB"},
+        BadCommandLine{{"--out", "d", "--background", "#12345"}, "got '#12345'"},
+        BadCommandLine{{"--out", "look.avi"}, "the video files written are .mp4 (H.264), .mov"}));
 
 }  // namespace
 }  // namespace orin::render

@@ -3,13 +3,11 @@
 // the right exit status and no output folder made for nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "RenderToolRun.h"
 #include "TempFolder.h"
 #include "host/PngIO.h"
 
@@ -19,45 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class RenderTool : public ::testing::Test {
 protected:
-    ToolRun run(const std::vector<std::string>& args) {
-        std::string command = quoted(ORIN_RENDER_EXE);
-        for (const auto& arg : args) command += " " + quoted(arg);
-        command += " >" + quoted(folder / "stdout") + " 2>" + quoted(folder / "stderr") + " </dev/null";
-        const int raw = std::system(command.c_str());
-        ToolRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(folder / "stdout");
-        r.err = slurp(folder / "stderr");
-        return r;
-    }
-    // The error lines the tool printed (plugin log lines are not errors).
-    static std::vector<std::string> errorLines(const ToolRun& r) {
-        std::vector<std::string> lines;
-        std::istringstream in(r.err);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("orin-render:", 0) == 0) lines.push_back(line);
-        return lines;
-    }
+    ToolRun run(const std::vector<std::string>& args) { return runRenderTool(args, folder.path()); }
+    static std::vector<std::string> errorLines(const ToolRun& r) { return toolErrorLines(r); }
     std::vector<std::string> withPlugin(std::vector<std::string> args) {
         args.insert(args.begin(), {"--plugin", FAKE_EFFECT_MODULE, "--size", "16x8", "--frames", "3"});
         return args;

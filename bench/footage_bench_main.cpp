@@ -1,0 +1,77 @@
+// orin-footage-bench: milliseconds per frame that orin-render spends on
+// video files, apart from the effect: encoding into each output format and
+// decoding the result (whole-file check, decoding and conversion to
+// premultiplied RGBA), over the built-in performer's pictures.
+//   orin-footage-bench [FRAMES] [WIDTHxHEIGHT]      (default 30 1280x720)
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/DemoPerformer.h"
+#include "host/HostError.h"
+#include "tools/CommandLineValues.h"
+#include "tools/VideoReader.h"
+#include "tools/VideoWriter.h"
+
+namespace {
+
+using namespace orin;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint32_t frames = 30, width = 1280, height = 720;
+    if ((argc > 1 && (!tools::parseWholeNumber(argv[1], 10000, frames) || frames == 0)) ||
+        (argc > 2 && !tools::parseFrameSize(argv[2], width, height)) || argc > 3) {
+        std::fprintf(stderr, "usage: orin-footage-bench [FRAMES] [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    std::string folder = (std::filesystem::temp_directory_path() / "orin-footage-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::vector<host::Image> pictures;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        pictures.push_back(host::toPremultiplied(host::makeDemoFrame(width, height, i / 30.0, host::DemoKind::Alpha)));
+
+    std::printf("%u frames at %ux%u, ms per frame\n%-14s %10s %10s %12s\n", frames, width, height, "format", "encode",
+                "decode", "file bytes");
+    int status = 0;
+    for (const char* name : {"look.mp4", "look.mov", "look.mkv"}) {
+        const std::string path = folder + "/" + name;
+        try {
+            const render::VideoFormat& format = *render::videoFormatForPath(path);
+            auto start = Clock::now();
+            {
+                render::VideoWriter writer(path, format, width, height, AVRational{1, 30}, AVRational{30, 1});
+                for (std::uint32_t i = 0; i < frames; ++i) writer.write(pictures[i], i);
+                writer.finish();
+            }
+            const double encode = millisecondsSince(start) / frames;
+            start = Clock::now();
+            render::VideoReader reader(path);
+            render::VideoFrame frame;
+            std::uint32_t decoded = 0;
+            while (reader.read(frame)) ++decoded;
+            const double decode = millisecondsSince(start) / decoded;
+            std::printf("%-14s %10.1f %10.1f %12ju\n", format.name, encode, decode,
+                        std::uintmax_t(std::filesystem::file_size(path)));
+        } catch (const host::HostError& error) {
+            std::fprintf(stderr, "%s: %s\n", name, error.what());
+            status = 1;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}

@@ -1,0 +1,38 @@
+// A file written under a temporary name beside its final one and renamed
+// when complete, so the final name only ever holds a finished file. The
+// temporary name is hidden and says what it is (".NAME.partial-PID"); if
+// the owner goes away without commit(), the temporary file is removed.
+#pragma once
+
+#include <string>
+
+namespace orin::render {
+
+class PendingFile {
+public:
+    // Creates the final name's folder (and parents) if missing; creates no
+    // file. Throws host::HostError when the folder cannot be made or the
+    // final name is a folder.
+    explicit PendingFile(const std::string& finalPath);
+    ~PendingFile();
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&&) = delete;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Where to write.
+    const std::string& temporaryPath() const { return temporary_; }
+    const std::string& finalPath() const { return final_; }
+    // Renames the temporary file to the final name (replacing a file there).
+    // Throws host::HostError; the temporary file is removed on failure.
+    void commit();
+    // Removes the temporary file now.
+    void discard() noexcept;
+
+private:
+    std::string final_;
+    std::string temporary_;
+    bool pending_ = true;
+};
+
+}  // namespace orin::render
