@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "tools/CommandLineFlags.h"
 #include "tools/CommandLineValues.h"
 
 namespace orin::render {
@@ -108,8 +109,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
     bool demoGiven = false;
     bool outGiven = false;
-    using Handler = std::function<void(const std::string&)>;
-    const std::map<std::string, Handler> withValue = {
+    const tools::FlagHandlers withValue = {
         {"--plugin", [&](const std::string& v) { options.pluginPath = v; }},
         {"--out", [&](const std::string& v) { options.outDir = v; outGiven = true; }},
         {"--frames",
@@ -142,7 +142,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
          }},
         {"--pad", [&](const std::string& v) { options.padding = parsePadding(v); }},
     };
-    const std::map<std::string, std::function<void()>> switches = {
+    const tools::SwitchHandlers switches = {
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
         {"--strict", [&] { options.strict = true; }},
@@ -151,32 +151,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"--list-params", [&] { options.listParameters = true; }},
     };
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::string value;
-        bool inlineValue = false;
-        const std::size_t equals = flag.find('=');
-        if (flag.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-            inlineValue = true;
-        }
-        if (auto s = switches.find(flag); s != switches.end()) {
-            if (inlineValue) throw UsageError(flag + " takes no value");
-            s->second();
-            continue;
-        }
-        auto handler = withValue.find(flag);
-        if (handler == withValue.end()) {
-            if (flag.rfind("-", 0) == 0) throw UsageError("unknown option '" + flag + "'");
-            throw UsageError("unexpected argument '" + flag + "' (options start with --)");
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
-            value = args[++i];
-        }
-        handler->second(value);
-    }
+    tools::parseFlags<UsageError>(args, withValue, switches);
 
     if (options.help) return options;
     if (!options.input.empty() && demoGiven) throw UsageError("--input and --demo exclude each other");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "tools/CommandLineFlags.h"
 #include "tools/CommandLineValues.h"
 
 namespace orin::soak {
@@ -36,8 +37,7 @@ double parseNumber(const std::string& flag, const std::string& text, double min,
 
 SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
     SoakOptions options;
-    using Handler = std::function<void(const std::string&)>;
-    const std::map<std::string, Handler> withValue = {
+    const tools::FlagHandlers withValue = {
         {"--frames", [&](const std::string& v) { options.frames = parseCount("--frames", v, 1, kMaxSoakFrames); }},
         {"--seed", [&](const std::string& v) { options.seed = parseCount("--seed", v, 0, 0xFFFFFFFFu); }},
         {"--plugin",
@@ -57,39 +57,14 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
          }},
         {"--progress", [&](const std::string& v) { options.progress = parseCount("--progress", v, 0, kMaxSoakFrames); }},
     };
-    const std::map<std::string, std::function<void()>> switches = {
+    const tools::SwitchHandlers switches = {
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
         {"--trace", [&] { options.trace = true; }},
         {"--wall-clock", [&] { options.wallClock = true; }},
     };
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::string value;
-        bool inlineValue = false;
-        const std::size_t equals = flag.find('=');
-        if (flag.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-            inlineValue = true;
-        }
-        if (auto s = switches.find(flag); s != switches.end()) {
-            if (inlineValue) throw SoakUsageError(flag + " takes no value");
-            s->second();
-            continue;
-        }
-        auto handler = withValue.find(flag);
-        if (handler == withValue.end()) {
-            if (flag.rfind("-", 0) == 0) throw SoakUsageError("unknown option '" + flag + "'");
-            throw SoakUsageError("unexpected argument '" + flag + "' (options start with --)");
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw SoakUsageError(flag + " needs a value");
-            value = args[++i];
-        }
-        handler->second(value);
-    }
+    tools::parseFlags<SoakUsageError>(args, withValue, switches);
     if (options.untilGiven && options.until >= options.frames)
         throw SoakUsageError("--until " + std::to_string(options.until) + " is past the last call (--frames " +
                              std::to_string(options.frames) + " runs calls 0 to " +

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/OrinHost.h"
+#include "tools/DefaultPlugin.h"
 #include "tools/FrameSink.h"
 #include "tools/FrameSource.h"
 #include "tools/ProgressLine.h"
@@ -47,15 +48,11 @@ public:
     int signal;
 };
 
-std::string defaultPluginPath() {
 #ifdef ORIN_DEFAULT_PLUGIN_PATH
-    if (fs::exists(ORIN_DEFAULT_PLUGIN_PATH)) return ORIN_DEFAULT_PLUGIN_PATH;
+constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
+#else
+constexpr const char* kBuiltPlugin = nullptr;
 #endif
-    // Build-tree layout: <build>/tools/orin-render, <build>/plugin/Orin_Petalfall.so
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return (exe.parent_path() / ".." / "plugin" / "Orin_Petalfall.so").lexically_normal().string();
-}
 
 // Position in the bar, 0..1, at 4 beats per bar.
 float barPhase(double seconds, double bpm) {
@@ -121,7 +118,7 @@ void prepare(Job& job) {
             job.height = job.source->height();
         }
     }
-    const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
+    const std::string pluginPath = o.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o.pluginPath;
     std::error_code error;
     if (!fs::is_regular_file(pluginPath, error))
         throw HostError("plugin module not found: '" + pluginPath + "'" +

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/OrinHost.h"
+#include "tools/DefaultPlugin.h"
 #include "tools/SoakOptions.h"
 #include "tools/SoakPixelCheck.h"
 #include "tools/SoakPlan.h"
@@ -73,14 +74,11 @@ void installCrashReport() {
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(s, onFatalSignal);
 }
 
-std::string defaultPluginPath() {
 #ifdef ORIN_DEFAULT_PLUGIN_PATH
-    if (fs::exists(ORIN_DEFAULT_PLUGIN_PATH)) return ORIN_DEFAULT_PLUGIN_PATH;
+constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
+#else
+constexpr const char* kBuiltPlugin = nullptr;
 #endif
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return (exe.parent_path() / ".." / "plugin" / "Orin_Petalfall.so").lexically_normal().string();
-}
 
 // A failure's kind with the numbers taken out, so that one fault found on
 // many calls counts as one distinct fault.
@@ -547,7 +545,7 @@ void Soak::printSummary(double seconds) {
 }
 
 int Soak::run() {
-    const std::string pluginPath = options_.pluginPath.empty() ? defaultPluginPath() : options_.pluginPath;
+    const std::string pluginPath = options_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : options_.pluginPath;
     std::error_code error;
     if (!fs::is_regular_file(pluginPath, error)) {
         std::fprintf(stderr, "orin-soak: error: plugin module not found: '%s'%s\n", pluginPath.c_str(),
