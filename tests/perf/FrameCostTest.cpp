@@ -47,7 +47,10 @@ const FrameCostCase kFrameCostCases[] = {
     {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 151},
     {"Motion", {{"Motion_Mode", "Motion"}}, 148},
     {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 129},
-    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 232},
+    // 232 -> 243: the debris bins pass (its target, viewport, program, six
+    // uniforms, and the render pass's bin texture on a unit of its own) buys
+    // a render pass that visits only the pieces near each pixel.
+    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 243},
 };
 
 // State queries stall a threaded driver; a frame reads only the host's
