@@ -39,17 +39,24 @@ enum class Match {
     Tolerance,  // within the tolerance rule
 };
 
+// The flowers' petal angles are worked out by algebra on the vectors since
+// these frames were recorded (see petalfall.glsl): the same picture to within
+// a rounding step in a few channels, no longer byte for byte where a flower
+// shows. Frames with no flower on them still match exactly.
+constexpr Match kExact = Match::Exact;
+constexpr Match kFlowersRewritten = Match::Tolerance;
+
 struct FixtureCase {
     const char* name;  // also the file name, renders/<name>.png
     std::vector<std::pair<std::string, std::string>> parameters;
     host::DemoKind demo;
     int frames;
-    std::uint32_t padding;   // input texels of padding right and top
-    double pace = 1.0;       // how fast the performer moves, times its usual pace
+    Match match;
+    std::uint32_t padding = 0;  // input texels of padding right and top
+    double pace = 1.0;          // how fast the performer moves, times its usual pace
     std::uint32_t width = 192;
     std::uint32_t height = 108;
-    double startTime = 2.0;  // host time of the first frame, seconds
-    Match match = Match::Exact;
+    double startTime = 2.0;     // host time of the first frame, seconds
 };
 
 void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
@@ -62,64 +69,67 @@ void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
 // clock's wrap at 4096 s.
 const std::vector<FixtureCase>& fixtureCases() {
     using host::DemoKind;
+    const Match tol = kFlowersRewritten;
     static const std::vector<FixtureCase> cases = {
-        {"default", {}, DemoKind::Alpha, 4, 0},
-        {"first_frame", {{"Palette", "Pink"}}, DemoKind::Alpha, 1, 0},
+        {"default", {}, DemoKind::Alpha, 4, tol},
+        {"first_frame", {{"Palette", "Pink"}}, DemoKind::Alpha, 1, tol},
         {"luma_key_half_scale",
          {{"Mask_Source", "Luma Key"}, {"Render_Scale", "50%"}, {"Palette", "Gold"}, {"Body_Tint", "0.9"}},
-         DemoKind::Luma, 4, 0},
+         DemoKind::Luma, 4, kExact},
         {"motion_reveal_padded",
          {{"Motion_Mode", "Motion"}, {"Edge_Smooth", "0.5"}, {"Motion_Sens", "1"}},
-         DemoKind::Alpha, 6, 5},
+         DemoKind::Alpha, 6, kExact, 5},
         {"full_frame_unsmoothed",
          {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}, {"Inertia", "0"}, {"Palette", "Cyan"}},
-         DemoKind::Luma, 3, 0},
+         DemoKind::Luma, 3, tol},
         {"reveal_three_quarters",
          {{"Motion_Mode", "Motion"}, {"Render_Scale", "75%"}, {"Motion", "0.6"}, {"Density", "1"}},
-         DemoKind::Alpha, 5, 3},
+         DemoKind::Alpha, 5, kExact, 3},
         // A performer dancing fast enough to shed pieces, at reduced scale.
         {"debris_solid_half_scale", {{"Material", "Solid"}, {"Debris", "1"}, {"Render_Scale", "50%"}},
-         DemoKind::Alpha, 10, 0, 4.0},
-        {"debris_sparks", {{"Material", "Sparks"}, {"Debris", "1"}}, DemoKind::Alpha, 10, 0, 4.0},
+         DemoKind::Alpha, 10, kExact, 0, 4.0},
+        {"debris_sparks", {{"Material", "Sparks"}, {"Debris", "1"}}, DemoKind::Alpha, 10, tol, 0, 4.0},
 
         // Flowers at the ends of their ranges.
         {"large_dense_still_fast_spin",
          {{"Palette", "Gold"}, {"Size", "0.2"}, {"Density", "1"}, {"Drift", "0"}, {"Spin", "2"}},
-         DemoKind::Alpha, 3, 0, 1.0, 320, 180, 37.3},
+         DemoKind::Alpha, 3, tol, 0, 1.0, 320, 180, 37.3},
         {"small_fast_unspun",
          {{"Palette", "Pink"}, {"Size", "0.02"}, {"Density", "0.58"}, {"Drift", "2"}, {"Spin", "0"}},
-         DemoKind::Alpha, 3, 0, 1.0, 256, 144, 1000.7},
+         DemoKind::Alpha, 3, tol, 0, 1.0, 256, 144, 1000.7},
         {"portrait_relief_half_mix",
          {{"Palette", "Cyan"}, {"Volume_3D", "1"}, {"Glow", "1"}, {"Body_Tint", "1"}, {"Mix", "0.5"},
           {"Size", "0.14"}, {"Density", "0.8"}},
-         DemoKind::Alpha, 3, 0, 1.0, 180, 320, 123.4},
+         DemoKind::Alpha, 3, tol, 0, 1.0, 180, 320, 123.4},
         // Across the clock's wrap at 4096 s.
         {"square_clock_wrap", {{"Density", "0.8"}, {"Size", "0.12"}, {"Spin", "1.3"}, {"Drift", "1.4"}},
-         DemoKind::Alpha, 4, 0, 1.0, 240, 240, 4095.97},
+         DemoKind::Alpha, 4, tol, 0, 1.0, 240, 240, 4095.97},
         {"full_frame_untinted_odd_size",
          {{"Scope", "Full Frame"}, {"Body_Tint", "0"}, {"Glow", "0.2"}, {"Density", "0.3"}, {"Palette", "Cyan"},
           {"Size", "0.05"}},
-         DemoKind::Luma, 3, 0, 1.0, 201, 113, 7.7},
+         DemoKind::Luma, 3, kExact, 0, 1.0, 201, 113, 7.7},
         {"luma_key_quarter_mix_relief",
          {{"Mask_Source", "Luma Key"}, {"Mix", "0.25"}, {"Volume_3D", "0.4"}, {"Palette", "Pink"}, {"Size", "0.15"},
           {"Density", "0.7"}, {"Spin", "0.9"}},
-         DemoKind::Luma, 3, 0, 1.0, 320, 180, 55.0},
-        {"density_zero", {{"Density", "0"}, {"Glow", "0.9"}}, DemoKind::Alpha, 2, 0, 1.0, 160, 90, 300.0},
+         DemoKind::Luma, 3, tol, 0, 1.0, 320, 180, 55.0},
+        {"density_zero", {{"Density", "0"}, {"Glow", "0.9"}}, DemoKind::Alpha, 2, kExact, 0, 1.0, 160, 90, 300.0},
 
         // Every other debris material, each at its own size and time.
-        {"debris_fragment", {{"Material", "Fragment"}, {"Debris", "1"}}, DemoKind::Alpha, 10, 0, 4.0, 160, 90, 11.0},
+        {"debris_fragment", {{"Material", "Fragment"}, {"Debris", "1"}}, DemoKind::Alpha, 10, kExact, 0, 4.0, 160, 90,
+         11.0},
         {"debris_leaf_auto_three_quarters", {{"Material", "Auto"}, {"Debris", "1"}, {"Render_Scale", "75%"}},
-         DemoKind::Alpha, 10, 0, 4.0, 256, 144, 21.0},
-        {"debris_water", {{"Material", "Water"}, {"Debris", "1"}, {"Palette", "Cyan"}}, DemoKind::Alpha, 10, 0, 4.0,
-         192, 108, 31.0},
-        {"debris_viscous", {{"Material", "Viscous"}, {"Debris", "0.7"}}, DemoKind::Alpha, 10, 0, 4.0, 160, 90, 41.0},
-        {"debris_gas_fire", {{"Material", "Gas Fire"}, {"Debris", "1"}, {"Palette", "Gold"}}, DemoKind::Alpha, 10, 0,
-         4.0, 200, 150, 51.0},
-        {"debris_light", {{"Material", "Light"}, {"Debris", "1"}}, DemoKind::Alpha, 10, 0, 4.0, 160, 90, 61.0},
-        {"debris_sand_dust", {{"Material", "Sand Dust"}, {"Debris", "1"}}, DemoKind::Alpha, 10, 0, 4.0, 192, 108,
+         DemoKind::Alpha, 10, tol, 0, 4.0, 256, 144, 21.0},
+        {"debris_water", {{"Material", "Water"}, {"Debris", "1"}, {"Palette", "Cyan"}}, DemoKind::Alpha, 10, tol, 0,
+         4.0, 192, 108, 31.0},
+        {"debris_viscous", {{"Material", "Viscous"}, {"Debris", "0.7"}}, DemoKind::Alpha, 10, tol, 0, 4.0, 160, 90,
+         41.0},
+        {"debris_gas_fire", {{"Material", "Gas Fire"}, {"Debris", "1"}, {"Palette", "Gold"}}, DemoKind::Alpha, 10, tol,
+         0, 4.0, 200, 150, 51.0},
+        {"debris_light", {{"Material", "Light"}, {"Debris", "1"}}, DemoKind::Alpha, 10, tol, 0, 4.0, 160, 90, 61.0},
+        {"debris_sand_dust", {{"Material", "Sand Dust"}, {"Debris", "1"}}, DemoKind::Alpha, 10, tol, 0, 4.0, 192, 108,
          71.0},
-        {"debris_digital", {{"Material", "Digital"}, {"Debris", "1"}, {"Palette", "Pink"}}, DemoKind::Alpha, 10, 0,
-         4.0, 160, 90, 81.0},
+        {"debris_digital", {{"Material", "Digital"}, {"Debris", "1"}, {"Palette", "Pink"}}, DemoKind::Alpha, 10, tol,
+         0, 4.0, 160, 90, 81.0},
     };
     return cases;
 }
