@@ -1,7 +1,8 @@
 // The body physics: the body's velocity from optical flow on the mask field
 // and a damped spring driven by its acceleration, at field resolution. One
-// program drawn twice a frame with the same inputs, each draw keeping one
-// half of the result; the two layers flip together on one index:
+// program drawn once a frame into both layers at once (a framebuffer per
+// pair member with both layers attached); the two layers flip together on
+// one index:
 //  - layer 0, the spring's velocity, with the tracked signal of the frame
 //    that wrote it (for the next frame's time derivative);
 //  - layer 1, "physField" (bound in the main pass): body velocity in uv per
@@ -10,6 +11,8 @@
 // warm-up: for two frames velocity and displacement stay zero while the
 // signal is already recorded.
 #pragma once
+
+#include <array>
 
 #include "ffgl/ShaderProgram.h"
 #include "pipeline/Frame.h"
@@ -24,8 +27,8 @@ public:
     static constexpr int kPhysicsLayer = 1;
 
     bool init();
-    bool allocate(int width, int height) { return physics_.allocate(width, height); }
-    bool ready() const { return physics_.ready(); }
+    bool allocate(int width, int height);
+    bool ready() const { return physics_.ready() && both_[0].framebuffer && both_[1].framebuffer; }
     void release();
 
     // `maskField`: this frame's mask field. `frameDt`: this frame's, already
@@ -38,9 +41,14 @@ public:
 private:
     ffgl::ShaderProgram program_;
     struct {
-        ffgl::Uniform fieldTexel, dt, warm, inertia, stage;
+        ffgl::Uniform fieldTexel, dt, warm, inertia;
     } uniforms_;
     TemporalField physics_{GL_RGBA16F, 2};
+    // Per pair member, a framebuffer writing both layers, and the layer-0
+    // texture that tells which member it is.
+    std::array<MultipleTargets, 2> both_{};
+    std::array<GLuint, 2> springTexture_{};
+    void releaseFramebuffers();
 };
 
 }  // namespace orin

@@ -49,13 +49,24 @@ struct UniformValue {
     }
 };
 
-// Where a pass draws: an offscreen target, at (0, 0, its size), or the
-// host's framebuffer at the host's viewport.
+// A framebuffer of the pipeline's own with several colour attachments of
+// one size, for a pass that writes several results at once.
+struct MultipleTargets {
+    GLuint framebuffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where a pass draws: an offscreen target or a framebuffer with several
+// targets, at (0, 0, its size), or the host's framebuffer at the host's
+// viewport.
 struct PassTarget {
     const ffgl::RenderTarget* offscreen = nullptr;
+    const MultipleTargets* multiple = nullptr;
 
     static PassTarget hostFramebuffer() { return PassTarget{}; }
-    static PassTarget into(const ffgl::RenderTarget& target) { return PassTarget{&target}; }
+    static PassTarget into(const ffgl::RenderTarget& target) { return PassTarget{&target, nullptr}; }
+    static PassTarget into(const MultipleTargets& targets) { return PassTarget{nullptr, &targets}; }
 };
 
 // Blending for a pass that composes onto what its target holds. Passes

@@ -63,6 +63,7 @@ void PassRunner::drawQuad() {
 bool PassRunner::bind(const PassDescription& pass) {
     if (!pass.program.ready() || !quad_.ready()) return false;
     if (pass.target.offscreen && !pass.target.offscreen->ready()) return false;
+    if (pass.target.multiple && !pass.target.multiple->framebuffer) return false;
     if (debugLabels_) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, pass.name);
 
     bindTarget(pass.target);
@@ -103,16 +104,19 @@ void PassRunner::setUniform(const UniformValue& value) {
 }
 
 void PassRunner::bindTarget(const PassTarget& target) {
-    if (!target.offscreen) {
+    if (!target.offscreen && !target.multiple) {
         restoreHostTarget();
         return;
     }
-    const ffgl::RenderTarget& offscreen = *target.offscreen;
-    if (boundFramebuffer_ != offscreen.framebuffer()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, offscreen.framebuffer());
-        boundFramebuffer_ = offscreen.framebuffer();
+    const GLuint framebuffer = target.offscreen ? target.offscreen->framebuffer() : target.multiple->framebuffer;
+    if (boundFramebuffer_ != framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        boundFramebuffer_ = framebuffer;
     }
-    setViewport(Viewport{0, 0, offscreen.width(), offscreen.height()});
+    if (target.offscreen)
+        setViewport(Viewport{0, 0, target.offscreen->width(), target.offscreen->height()});
+    else
+        setViewport(Viewport{0, 0, target.multiple->width, target.multiple->height});
 }
 
 void PassRunner::setViewport(const Viewport& viewport) {

@@ -1,7 +1,7 @@
 #version 410 core
-// Body physics at field resolution, drawn twice a frame with the same
-// inputs: stage 0 keeps the spring's velocity and the tracked signal, stage 1
-// the body velocity and the spring's displacement.
+// Body physics at field resolution, drawn once a frame into both layers of
+// its history: the spring's velocity with the tracked signal, and the body
+// velocity with the spring's displacement.
 //
 // The body velocity is a regularised Lucas-Kanade estimate over the tracked
 // signal (the soft mask with a quarter of luma), taken only where there is
@@ -10,7 +10,8 @@
 // a damped spring (about 1.6 Hz, damping ratio 0.35: visible overshoot) whose
 // displacement the effect rides on.
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 springOut;   // spring velocity, tracked mask, tracked luma
+layout(location = 1) out vec4 physicsOut;  // body velocity, spring displacement
 
 uniform sampler2D fieldTex;  // the mask field: g small-blur mask, a luma
 uniform sampler2D physTex;   // previous (body velocity, displacement)
@@ -19,7 +20,6 @@ uniform vec2 fieldTexel;
 uniform float dt;       // this frame's delta, seconds
 uniform float warm;     // 0 while the history is not yet trustworthy
 uniform float inertia;  // "Inertia": how hard the body's acceleration drives the spring
-uniform float stage;    // 0: spring velocity, 1: velocity and displacement
 
 float signalAt(vec2 p)
 {
@@ -83,5 +83,6 @@ void main()
     vec2 sv = Vp.rg + (-k * Pp.ba - c * Vp.rg - acc * 3.0 * inertia) * dt;
     vec2 D = clamp(Pp.ba + sv * dt, -0.08, 0.08);
 
-    fragColor = stage < 0.5 ? vec4(sv * warm, F.g, F.a) : vec4(vel, D * warm);
+    springOut = vec4(sv * warm, F.g, F.a);
+    physicsOut = vec4(vel, D * warm);
 }
