@@ -58,9 +58,9 @@ vec4 petalfall(vec2 q, float R, vec3 base, vec3 tip, vec3 inner, float aa) {
 
 // Candidate k (0..3, rows of two from the bottom) of the 2 x 2 cells around a
 // pixel in one layer's grid: the cell id, its hash and the centre of the
-// flower it may carry, without (drift = vel * time) and with the sideways
-// sway. Every value is computed as the plain loop over the cells computes it,
-// so the hash sees exactly the same input.
+// flower it may carry before its sideways sway, which flowerSway adds. Every
+// value is computed as a plain loop over the cells computes it, so the hash
+// sees exactly the same input.
 void flowerCell(int k, vec2 id0, ivec2 first, float fl, float cell, vec2 vel,
                 out vec2 id, out vec3 h, out vec2 c) {
     id = id0 + vec2(float(first.x + (k & 1)), float(first.y + (k >> 1)));
