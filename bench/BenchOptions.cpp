@@ -62,7 +62,7 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
             continue;
         }
-        const bool takesValue = flag == "--frames" || flag == "--warmup" || flag == "--sizes" ||
+        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" || flag == "--sizes" ||
                                 flag == "--plugin" || flag == "--reference" || flag == "--param";
         if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
         if (!valueInline) {
@@ -70,6 +70,7 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             value = args[++i];
         }
         if (flag == "--frames") options.frames = parseFrameCount(flag, value, 1);
+        else if (flag == "--reference-frames") options.referenceFrames = parseFrameCount(flag, value, 1);
         else if (flag == "--warmup") options.warmup = parseFrameCount(flag, value, 0);
         else if (flag == "--sizes") options.sizes = parseSizes(value);
         else if (flag == "--plugin") options.pluginPath = value;
@@ -82,10 +83,14 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
 std::string benchUsage() {
     return "usage: orin-bench [options]\n"
            "Renders frames of the plugin and of a pass-through reference module through the\n"
-           "headless host and prints milliseconds per frame (PROCESS_OPENGL + glFinish).\n"
+           "headless host and prints the median milliseconds per frame (PROCESS_OPENGL + glFinish)\n"
+           "and the plugin's ratio to the reference at each size.\n"
            "\n"
-           "  --frames N           measured frames per module and size (default 5)\n"
-           "  --warmup N           frames rendered first and not measured (default 2)\n"
+           "  --frames N           measured plugin frames per size (default 5)\n"
+           "  --reference-frames N measured reference frames per size, interleaved with the\n"
+           "                       plugin's (default 24; never fewer than the plugin's)\n"
+           "  --warmup N           frames rendered first, at least; the warm-up goes on until the\n"
+           "                       frame time settles (default 2)\n"
            "  --sizes WxH[,WxH]    output sizes (default 1280x720,1920x1080)\n"
            "  --plugin PATH        plugin module (default: Orin_Petalfall built with this tool)\n"
            "  --reference PATH     reference module (default: Orin_Passthrough built with this tool)\n"

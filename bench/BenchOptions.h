@@ -25,8 +25,9 @@ struct ParameterAssignment {
 };
 
 struct BenchOptions {
-    std::uint32_t frames = 5;  // measured, per module and size
-    std::uint32_t warmup = 2;  // rendered first, not measured
+    std::uint32_t frames = 5;            // plugin frames measured per size
+    std::uint32_t referenceFrames = 24;  // reference frames measured per size (at least `frames`)
+    std::uint32_t warmup = 2;            // rendered first, at least, until the frame time settles
     std::vector<FrameSize> sizes = {{1280, 720}, {1920, 1080}};
     std::string pluginPath;     // empty: the Orin_Petalfall built in this tree
     std::string referencePath;  // empty: the Orin_Passthrough built in this tree

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchOptions.h"
+#include "bench/FrameStatistics.h"
 #include "host/StandardErrorCapture.h"
 #include "bench/GLCallCounter.h"
 #include "bench/ModuleImports.h"
@@ -48,6 +49,8 @@ constexpr const char* kBracketNames[] = {"stab", "fields", "hist", "pre", "state
 using PassTimes = std::array<double, 8>;
 
 struct Measurement {
+    std::uint32_t warmupFrames = 0;
+    bool settled = false;  // the frame time settled within the warm-up limits
     std::vector<double> frameMs;
     bool hasPassTimes = false;
     PassTimes passMs{};  // per bracket, mean of the measured frames
@@ -143,94 +146,166 @@ bool parsePassTimes(const std::string& line, PassTimes& times) {
 // 30-frame lines.
 std::uint32_t gPluginFrames = 0;
 
-Measurement measure(ModuleUnderTest& module, FrameSize size, const BenchOptions& options, GLContext& gl,
-                    Warnings& warnings) {
-    auto instance = module.host->instantiate(size.width, size.height);
-    // The module's first INSTANTIATE_GL runs glewInit, which reloads the pointers.
-    GLCallCounter::hookGlewPointers();
-    if (module.isPlugin)
-        for (const ParameterAssignment& parameter : options.parameters)
-            instance->setParameterFromText(parameter.name, parameter.value);
+// Warm-up limits: a module whose frame time has not settled by then is
+// measured anyway, and the row says so.
+constexpr std::uint32_t kMaxWarmupFrames = 60;
+constexpr double kMaxWarmupSeconds = 30.0;
 
-    RenderTarget target(size.width, size.height);
-    InputTexture input = InputTexture::fromImage(makeDemoFrame(size.width, size.height, 0.0, DemoKind::Alpha));
-    // PROCESS_OPENGL goes straight to plugMain so that the timed region and
-    // the GL call count hold the plugin's work and nothing of the host's.
-    const ffgl::PlugMainFunc plugMain = module.host->module().plugMain();
-
-    Measurement result;
-    std::vector<std::uint64_t> countsBefore, countsAfter;
-    std::uint32_t warmup = options.warmup;
-    std::uint32_t frames = options.frames;
-    const bool timePasses = options.passTimes && module.isPlugin;
-    if (timePasses) {
-        warmup += (kPassTimerFrames - (gPluginFrames + warmup) % kPassTimerFrames) % kPassTimerFrames;
-        frames = kPassTimerFrames;
+// One module's instance at one size, with its own input and output, rendering
+// the next frame of its sequence on request.
+class FrameRunner {
+public:
+    FrameRunner(ModuleUnderTest& module, FrameSize size, const BenchOptions& options)
+        : module_(module),
+          size_(size),
+          instance_(module.host->instantiate(size.width, size.height)),
+          target_(size.width, size.height),
+          input_(InputTexture::fromImage(makeDemoFrame(size.width, size.height, 0.0, DemoKind::Alpha))),
+          plugMain_(module.host->module().plugMain()) {
+        if (module.isPlugin)
+            for (const ParameterAssignment& parameter : options.parameters)
+                instance_->setParameterFromText(parameter.name, parameter.value);
     }
-    std::unique_ptr<StandardErrorCapture> passLines;
-    const std::uint32_t totalFrames = warmup + frames;
-    for (std::uint32_t frame = 0; frame < totalFrames; ++frame) {
-        // From the first frame: the warm-up's own line goes to the capture too.
-        if (timePasses && frame == 0) passLines = std::make_unique<StandardErrorCapture>();
-        const double seconds = frame * kHostFrameSeconds;
-        const Image picture = makeDemoFrame(size.width, size.height, seconds, DemoKind::Alpha);
+
+    ModuleUnderTest& module() { return module_; }
+    std::uint32_t framesRendered() const { return frame_; }
+
+    // Renders the next frame; its time goes into `into` unless it is null
+    // (the timer's own frames are not worth keeping apart from the rest).
+    double render(GLContext& gl, Warnings& warnings, Measurement* into) {
+        // PROCESS_OPENGL goes straight to plugMain so that the timed region
+        // and the GL call count hold the module's work and nothing of the host's.
+        const double seconds = frame_ * kHostFrameSeconds;
+        const Image picture = makeDemoFrame(size_.width, size_.height, seconds, DemoKind::Alpha);
         const Clock::time_point uploadStart = Clock::now();
-        input.update(picture);
+        input_.update(picture);
         glFinish();
         const double uploadMs = millisecondsSince(uploadStart);
 
-        sendFrameSettings(*instance, seconds);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-        glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
-        ffgl::FFGLTextureStruct texture = input.description();
+        sendFrameSettings(*instance_, seconds);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
+        glViewport(0, 0, GLsizei(size_.width), GLsizei(size_.height));
+        ffgl::FFGLTextureStruct texture = input_.description();
         ffgl::FFGLTextureStruct* textures[] = {&texture};
         ffgl::ProcessOpenGLStruct request{};
         request.numInputTextures = 1;
         request.inputTextures = textures;
-        request.HostFBO = target.framebuffer();
+        request.HostFBO = target_.framebuffer();
         ffgl::FFMixed argument;
         argument.PointerValue = &request;
         const std::size_t errorsBefore = gl.debugLog().count();
 
-        GLCallCounter::snapshot(countsBefore);
+        GLCallCounter::snapshot(countsBefore_);
         const Clock::time_point start = Clock::now();
-        const ffgl::FFMixed answer = plugMain(ffgl::FF_PROCESS_OPENGL, argument, instance->id());
-        GLCallCounter::snapshot(countsAfter);  // before our own glFinish
+        const ffgl::FFMixed answer = plugMain_(ffgl::FF_PROCESS_OPENGL, argument, instance_->id());
+        GLCallCounter::snapshot(countsAfter_);  // before our own glFinish
         glFinish();
         const double frameMs = millisecondsSince(start);
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (answer.UIntValue != ffgl::FF_SUCCESS)
-            throw HostError(module.label + " at " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-                            ": PROCESS_OPENGL failed on frame " + std::to_string(frame));
+            throw HostError(module_.label + " at " + std::to_string(size_.width) + "x" +
+                            std::to_string(size_.height) + ": PROCESS_OPENGL failed on frame " +
+                            std::to_string(frame_));
         for (const std::string& text : gl.debugLog().errorTexts(errorsBefore))
-            warnings.add(module.label + ": PROCESS_OPENGL: " + text);
-        if (frame < warmup) continue;
+            warnings.add(module_.label + ": PROCESS_OPENGL: " + text);
+        ++frame_;
+        if (module_.isPlugin) ++gPluginFrames;
+        if (!into) return frameMs;
 
-        result.frameMs.push_back(frameMs);
-        result.uploadMs.push_back(uploadMs);
-        result.callsByEntryPoint.resize(countsAfter.size());
+        into->frameMs.push_back(frameMs);
+        into->uploadMs.push_back(uploadMs);
+        into->callsByEntryPoint.resize(countsAfter_.size());
         std::uint64_t calls = 0;
-        for (std::size_t i = 0; i < countsAfter.size(); ++i) {
-            result.callsByEntryPoint[i] += countsAfter[i] - countsBefore[i];
-            calls += countsAfter[i] - countsBefore[i];
+        for (std::size_t i = 0; i < countsAfter_.size(); ++i) {
+            into->callsByEntryPoint[i] += countsAfter_[i] - countsBefore_[i];
+            calls += countsAfter_[i] - countsBefore_[i];
         }
-        result.glCalls.push_back(calls);
+        into->glCalls.push_back(calls);
+        return frameMs;
     }
-    if (module.isPlugin) gPluginFrames += totalFrames;
+
+    // At least `minimum` frames, then on until the frame time has settled
+    // (or the limits are reached). Returns whether it settled.
+    bool warmUp(GLContext& gl, Warnings& warnings, std::uint32_t minimum, std::uint32_t* count) {
+        std::vector<double> times;
+        const Clock::time_point start = Clock::now();
+        bool settled = false;
+        while (true) {
+            times.push_back(render(gl, warnings, nullptr));
+            settled = frameTimeSettled(times, minimum);
+            if (settled || times.size() >= std::max(kMaxWarmupFrames, minimum) ||
+                millisecondsSince(start) > kMaxWarmupSeconds * 1000.0)
+                break;
+        }
+        *count = std::uint32_t(times.size());
+        return settled;
+    }
+
+private:
+    ModuleUnderTest& module_;
+    FrameSize size_;
+    std::unique_ptr<PluginInstance> instance_;
+    RenderTarget target_;
+    InputTexture input_;
+    ffgl::PlugMainFunc plugMain_;
+    std::uint32_t frame_ = 0;
+    std::vector<std::uint64_t> countsBefore_, countsAfter_;
+};
+
+// Both modules at one size. Each is warmed until its frame time settles;
+// then their measured frames are interleaved (after each plugin frame an
+// even share of the reference's), so that a change in the machine's load
+// reaches both medians alike and their ratio stays fair.
+std::pair<Measurement, Measurement> measureSize(ModuleUnderTest& plugin, ModuleUnderTest& reference, FrameSize size,
+                                                const BenchOptions& options, GLContext& gl, Warnings& warnings) {
+    FrameRunner pluginRun(plugin, size, options);
+    FrameRunner referenceRun(reference, size, options);
+    // Each module's first INSTANTIATE_GL runs glewInit, which reloads the pointers.
+    GLCallCounter::hookGlewPointers();
+
+    Measurement pluginResult, referenceResult;
+    std::uint32_t pluginFrames = options.frames;
+    std::unique_ptr<StandardErrorCapture> passLines;
+    if (options.passTimes) {
+        pluginFrames = kPassTimerFrames;
+        // From the first frame: the warm-up's own lines go to the capture too.
+        passLines = std::make_unique<StandardErrorCapture>();
+    }
+    pluginResult.settled = pluginRun.warmUp(gl, warnings, options.warmup, &pluginResult.warmupFrames);
+    if (options.passTimes) {
+        // The measured frames start a line of the pass timer, so that its
+        // last line covers exactly them.
+        while (gPluginFrames % kPassTimerFrames != 0) {
+            pluginRun.render(gl, warnings, nullptr);
+            ++pluginResult.warmupFrames;
+        }
+    }
+    referenceResult.settled = referenceRun.warmUp(gl, warnings, options.warmup, &referenceResult.warmupFrames);
+
+    const std::uint32_t referenceFrames = std::max(options.referenceFrames, pluginFrames);
+    std::uint32_t referenceDone = 0;
+    for (std::uint32_t frame = 0; frame < pluginFrames; ++frame) {
+        pluginRun.render(gl, warnings, &pluginResult);
+        const std::uint32_t share = (referenceFrames * (frame + 1)) / pluginFrames;
+        for (; referenceDone < share; ++referenceDone) referenceRun.render(gl, warnings, &referenceResult);
+    }
+
     if (passLines) {
         // The last line covers exactly the measured frames.
         for (const std::string& line : passLines->lines()) {
-            if (parsePassTimes(line, result.passMs))
-                result.hasPassTimes = true;
+            if (parsePassTimes(line, pluginResult.passMs))
+                pluginResult.hasPassTimes = true;
             else
                 std::fputs(line.c_str(), stderr);  // not ours to swallow
         }
-        if (!result.hasPassTimes) warnings.add(module.label + ": no pass-time line from the plugin");
+        if (!pluginResult.hasPassTimes) warnings.add(plugin.label + ": no pass-time line from the plugin");
     }
-    for (const std::string& issue : module.host->issues()) warnings.add(module.label + ": " + issue);
-    module.host->clearIssues();
-    return result;
+    for (ModuleUnderTest* module : {&plugin, &reference}) {
+        for (const std::string& issue : module->host->issues()) warnings.add(module->label + ": " + issue);
+        module->host->clearIssues();
+    }
+    return {std::move(pluginResult), std::move(referenceResult)};
 }
 
 double mean(const std::vector<double>& values) {
@@ -248,11 +323,18 @@ std::string describeGLCalls(const Measurement& m, const ModuleUnderTest& module)
     return text;
 }
 
-void printRow(const ModuleUnderTest& module, FrameSize size, const Measurement& m) {
+// The median stands for the row; min and max show the spread; the ratio is
+// the plugin's median over the reference's at the same size, in the same run.
+void printRow(const ModuleUnderTest& module, FrameSize size, const Measurement& m, double referenceMedian) {
     const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
-    std::printf("%-20s %-10s %10.2f %9.2f %9.2f %16s\n", module.label.c_str(), sizeText.c_str(), mean(m.frameMs),
+    const double middle = median(m.frameMs);
+    char ratio[32] = "";
+    if (referenceMedian > 0.0) std::snprintf(ratio, sizeof ratio, "%.1f", middle / referenceMedian);
+    const std::string warmup = std::to_string(m.warmupFrames) + (m.settled ? "" : " (unsettled)");
+    std::printf("%-20s %-10s %10.2f %9.2f %9.2f %7zu %7s %13s %16s\n", module.label.c_str(), sizeText.c_str(), middle,
                 *std::min_element(m.frameMs.begin(), m.frameMs.end()),
-                *std::max_element(m.frameMs.begin(), m.frameMs.end()), describeGLCalls(m, module).c_str());
+                *std::max_element(m.frameMs.begin(), m.frameMs.end()), m.frameMs.size(), ratio, warmup.c_str(),
+                describeGLCalls(m, module).c_str());
     std::fflush(stdout);
 }
 
@@ -274,27 +356,42 @@ void checkNoWaiting(const ModuleUnderTest& module, const Measurement& m, Warning
 
 // GPU ms per pass group of the plugin next to its frame, per size; and how
 // the field stage grows from the smallest output to the largest.
-void printPassTimes(const std::vector<std::pair<FrameSize, Measurement>>& timed) {
-    std::printf("\n%s GPU ms per pass group (pass timer, mean of %u frames) next to ms/frame:\n", "plugin",
+// GPU ms per pass group of the plugin next to its frame, per size, and the
+// same groups in multiples of the reference's frame (the ratio column split
+// by bracket); and how the "fields" group grows from the smallest output to
+// the largest.
+struct TimedSize {
+    FrameSize size;
+    Measurement plugin;
+    double referenceMedian = 0.0;
+};
+
+void printPassTimes(const std::vector<TimedSize>& timed) {
+    std::printf("\nplugin GPU ms per pass group (pass timer, mean of %u frames) next to the median ms/frame;\n"
+                "the \"x ref\" rows give the same in multiples of the reference's median frame:\n",
                 kPassTimerFrames);
-    std::printf("%-10s", "size");
+    std::printf("%-10s %-5s", "size", "unit");
     for (const char* name : kBracketNames) std::printf(" %8s", name);
-    std::printf(" %10s\n", "ms/frame");
-    for (const auto& [size, m] : timed) {
-        const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
-        std::printf("%-10s", sizeText.c_str());
-        for (double ms : m.passMs) std::printf(" %8.3f", ms);
-        std::printf(" %10.2f\n", mean(m.frameMs));
+    std::printf(" %10s\n", "frame");
+    for (const TimedSize& t : timed) {
+        const std::string sizeText = std::to_string(t.size.width) + "x" + std::to_string(t.size.height);
+        std::printf("%-10s %-5s", sizeText.c_str(), "ms");
+        for (double ms : t.plugin.passMs) std::printf(" %8.3f", ms);
+        std::printf(" %10.2f\n", median(t.plugin.frameMs));
+        if (!(t.referenceMedian > 0.0)) continue;
+        std::printf("%-10s %-5s", "", "x ref");
+        for (double ms : t.plugin.passMs) std::printf(" %8.2f", ms / t.referenceMedian);
+        std::printf(" %10.2f\n", median(t.plugin.frameMs) / t.referenceMedian);
     }
     if (timed.size() < 2) return;
     auto pixels = [](const FrameSize& size) { return double(size.width) * double(size.height); };
     const auto [smallest, largest] = std::minmax_element(
-        timed.begin(), timed.end(), [&](const auto& a, const auto& b) { return pixels(a.first) < pixels(b.first); });
-    const double base = smallest->second.passMs[1];
+        timed.begin(), timed.end(), [&](const auto& a, const auto& b) { return pixels(a.size) < pixels(b.size); });
+    const double base = smallest->plugin.passMs[1];
     if (base > 0.0 && largest != smallest)
         std::printf("fields at %ux%u: %.2fx its time at %ux%u (the fields are 480 wide at any output)\n",
-                    largest->first.width, largest->first.height, largest->second.passMs[1] / base,
-                    smallest->first.width, smallest->first.height);
+                    largest->size.width, largest->size.height, largest->plugin.passMs[1] / base,
+                    smallest->size.width, smallest->size.height);
 }
 
 std::string describeParameters(const BenchOptions& options) {
@@ -323,37 +420,46 @@ int run(const BenchOptions& options) {
     modules.push_back(openModule(referencePath, false, *gl));
     checkParameters(*modules.front().host, options.parameters);
 
-    std::printf("orin-bench: %u warm-up + %u measured frames per row; input: demo performer (alpha), a new picture\n"
-                "each frame at the output size; host time +1/60 s per frame\n",
-                options.warmup, options.frames);
+    std::printf("orin-bench: per module and size, at least %u warm-up frames and on until the frame time settles\n"
+                "(at most %u frames or %.0f s), then %u measured plugin frames interleaved with %u of the reference;\n"
+                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per frame\n",
+                options.warmup, kMaxWarmupFrames, kMaxWarmupSeconds, options.passTimes ? kPassTimerFrames : options.frames,
+                std::max(options.referenceFrames, options.passTimes ? kPassTimerFrames : options.frames));
     std::printf("GL:        %s, %s\n", gl->renderer().c_str(), gl->version().c_str());
     std::printf("machine:   %s\n", describeMachine().c_str());
     std::printf("plugin:    %s (%s)\n", pluginPath.c_str(), describeParameters(options).c_str());
     std::printf("reference: %s\n\n", referencePath.c_str());
-    std::printf("%-20s %-10s %10s %9s %9s %16s\n", "module", "size", "ms/frame", "min", "max", "GL calls/frame");
+    std::printf("%-20s %-10s %10s %9s %9s %7s %7s %13s %16s\n", "module", "size", "median ms", "min", "max", "frames",
+                "ratio", "warm-up", "GL calls/frame");
 
     Warnings warnings;
     std::vector<std::string> uploadLines;
-    std::vector<std::pair<FrameSize, Measurement>> timedPlugin;  // with pass times
+    std::vector<TimedSize> timedPlugin;  // with pass times
+    ModuleUnderTest& plugin = modules[0];
+    ModuleUnderTest& reference = modules[1];
     for (const FrameSize& size : options.sizes) {
-        std::vector<double> uploads;
-        for (ModuleUnderTest& module : modules) {
-            const Measurement m = measure(module, size, options, *gl, warnings);
-            printRow(module, size, m);
-            if (options.glCallDetail) printCallDetail(module, size, m);
-            checkNoWaiting(module, m, warnings);
-            uploads.insert(uploads.end(), m.uploadMs.begin(), m.uploadMs.end());
-            if (m.hasPassTimes) timedPlugin.emplace_back(size, m);
+        const auto [pluginResult, referenceResult] = measureSize(plugin, reference, size, options, *gl, warnings);
+        const double referenceMedian = median(referenceResult.frameMs);
+        printRow(plugin, size, pluginResult, referenceMedian);
+        printRow(reference, size, referenceResult, 0.0);
+        for (const auto* m : {&pluginResult, &referenceResult}) {
+            ModuleUnderTest& module = m == &pluginResult ? plugin : reference;
+            if (options.glCallDetail) printCallDetail(module, size, *m);
+            checkNoWaiting(module, *m, warnings);
         }
+        std::vector<double> uploads = pluginResult.uploadMs;
+        uploads.insert(uploads.end(), referenceResult.uploadMs.begin(), referenceResult.uploadMs.end());
         char line[96];
         std::snprintf(line, sizeof line, "%ux%u %.2f ms", size.width, size.height, mean(uploads));
         uploadLines.push_back(line);
+        if (pluginResult.hasPassTimes) timedPlugin.push_back({size, pluginResult, referenceMedian});
     }
 
     if (!timedPlugin.empty()) printPassTimes(timedPlugin);
 
-    std::printf("\nms/frame: wall clock from the PROCESS_OPENGL call until the benchmark's glFinish returns, so the\n"
-                "GPU work is in it. Not in it: the input upload, reported apart (glTexSubImage2D + glFinish):");
+    std::printf("\nms: wall clock from the PROCESS_OPENGL call until the benchmark's glFinish returns, so the\n"
+                "GPU work is in it; the row shows the median of its measured frames, and the plugin's ratio is its\n"
+                "median over the reference's at the same size. Not in it: the input upload, reported apart (glTexSubImage2D + glFinish):");
     for (std::size_t i = 0; i < uploadLines.size(); ++i) std::printf("%s %s", i ? "," : "", uploadLines[i].c_str());
     std::printf(".\n");
     std::printf("GL calls/frame: calls the module makes inside PROCESS_OPENGL, counted through %zu GLEW function\n"

@@ -10,11 +10,18 @@ constexpr const char* kSimulationUniformNames[] = {
     "dt",       "amount",   "inertia", "seed",  "stage", "aspect", "useMotion", "mG",   "mTau",    "mInherit",
     "mPop",     "mSpin",    "mLife",   "mSizeMin", "mSizeMax", "mSpawn", "mDrip", "mTurb", "mSizeBy", "mRest",
     "mFric",    "mCollide", "mFloor"};
+constexpr const char* kBinsUniformNames[] = {"tiles", "aspect", "lastDt", "mStretch", "mExpand", "mFlutA"};
 constexpr const char* kRenderUniformNames[] = {"aspect",   "ptime",    "mLife",     "lastDt", "mStretch", "mExpand",
                                                "mTwinkle", "mAdditive", "mQuant", "mFlutA", "mFlutW",   "mShape"};
 
 constexpr int kAtlasWidth = 384;
 constexpr int kAtlasHeight = 256;
+
+// Output pixels per bin tile, across and up.
+constexpr int kBinTilePixels = 16;
+// The bins and render programs share their samplers' units, so that the
+// state the bins pass binds stays bound for the render pass.
+constexpr GLuint kBinUnit = 6;
 
 }  // namespace
 
@@ -22,6 +29,7 @@ const ffgl::RenderTarget* DebrisStage::prepare(const Frame& frame) {
     const std::optional<int> row = resolveDebrisMaterial(frame.parameters.material, frame.config.defaultMaterial);
     if (!row || !(frame.parameters.debris > 0.001f)) return nullptr;
     if (!prepareResources(frame.scaledWidth, frame.scaledHeight)) return nullptr;
+    if (!prepareBins(frame.hostViewport.width, frame.hostViewport.height)) return nullptr;
     row_ = *row;
     return pictureSlot_.target();
 }
@@ -47,25 +55,45 @@ bool DebrisStage::prepareResources(int width, int height) {
     return true;
 }
 
+bool DebrisStage::prepareBins(int outputWidth, int outputHeight) {
+    if (outputWidth <= 0 || outputHeight <= 0) return false;
+    if (binTarget_.ready() && outputWidth == binnedWidth_ && outputHeight == binnedHeight_) return true;
+    binnedWidth_ = binnedHeight_ = 0;
+    const int tilesX = (outputWidth + kBinTilePixels - 1) / kBinTilePixels;
+    const int tilesY = (outputHeight + kBinTilePixels - 1) / kBinTilePixels;
+    if (!binTarget_.create(tilesX, tilesY, GL_RGBA32F)) return false;  // the next frame tries again
+    // Every frame writes every tile before the render pass reads it; cleared
+    // all the same, like every target, so nothing ever reads undefined memory.
+    binTarget_.clear();
+    binnedWidth_ = outputWidth;
+    binnedHeight_ = outputHeight;
+    return true;
+}
+
 bool DebrisStage::ensurePrograms() {
-    if (simulationProgram_.ready() && atlasProgram_.ready() && renderProgram_.ready()) return true;
+    if (simulationProgram_.ready() && atlasProgram_.ready() && binsProgram_.ready() && renderProgram_.ready())
+        return true;
     if (programsFailed_) return false;
     const bool compiled =
         compileFieldProgram(simulationProgram_, glsl::simulation, "debris simulation",
                             {"fxTex", "s0Tex", "s1Tex", "s2Tex", "physTex", "fieldTex", "motionTex", "s3Tex"}) &&
         compileFieldProgram(atlasProgram_, glsl::atlas, "debris atlas", {"fxTex", "prevAtlas", "s0Tex", "s2Tex"}) &&
+        compileFieldProgram(binsProgram_, glsl::bins, "debris bins",
+                            {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}) &&
         compileFieldProgram(renderProgram_, glsl::render, "debris render",
-                            {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex"});
+                            {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"});
     if (!compiled) {
         // The layer stays off until GL release.
         simulationProgram_.release();
         atlasProgram_.release();
+        binsProgram_.release();
         renderProgram_.release();
         programsFailed_ = true;
         return false;
     }
     for (int i = 0; i < kSimulationUniforms; ++i) simulation_[i] = simulationProgram_.uniform(kSimulationUniformNames[i]);
     atlasAspect_ = atlasProgram_.uniform("aspect");
+    for (int i = 0; i < kBinsUniforms; ++i) bins_[i] = binsProgram_.uniform(kBinsUniformNames[i]);
     for (int i = 0; i < kRenderUniforms; ++i) render_[i] = renderProgram_.uniform(kRenderUniformNames[i]);
     return true;
 }
@@ -73,11 +101,14 @@ bool DebrisStage::ensurePrograms() {
 void DebrisStage::release() {
     simulationProgram_.release();
     atlasProgram_.release();
+    binsProgram_.release();
     renderProgram_.release();
     programsFailed_ = false;
     ReleaseSceneTarget(pictureSlot_);
     state_.release();
     storedWidth_ = storedHeight_ = 0;
+    binTarget_.release();
+    binnedWidth_ = binnedHeight_ = 0;
 }
 
 void DebrisStage::run(const Frame& frame, const DebrisFields& fields, float frameDt, PassRunner& passes) {
@@ -102,6 +133,21 @@ void DebrisStage::run(const Frame& frame, const DebrisFields& fields, float fram
     state_.advance();
 
     const DebrisMaterial& m = kDebrisMaterials[row_];
+    const auto& b = bins_;
+    passes.run({"debris bins",
+                binsProgram_,
+                {{2, state_.newest(0).texture()},
+                 {3, state_.newest(1).texture()},
+                 {4, state_.newest(2).texture()},
+                 {5, state_.newest(3).texture()}},
+                PassTarget::into(binTarget_),
+                {{b[kBinsTiles], static_cast<float>(binTarget_.width()), static_cast<float>(binTarget_.height())},
+                 {b[kBinsAspect], aspect},
+                 {b[kBinsLastDt], frameDt},
+                 {b[kBinsStretch], m.mStretch},
+                 {b[kBinsExpand], m.mExpand},
+                 {b[kBinsFlutA], m.mFlutA}}});
+
     const auto& u = render_;
     passes.run({"debris render",
                 renderProgram_,
@@ -110,7 +156,8 @@ void DebrisStage::run(const Frame& frame, const DebrisFields& fields, float fram
                  {2, state_.newest(0).texture()},
                  {3, state_.newest(1).texture()},
                  {4, state_.newest(2).texture()},
-                 {5, state_.newest(3).texture()}},
+                 {5, state_.newest(3).texture()},
+                 {kBinUnit, binTarget_.texture()}},
                 PassTarget::hostFramebuffer(),
                 {{u[kRenderAspect], aspect},
                  {u[kPtime], clock_},

@@ -11,11 +11,14 @@
 // (z < -0.05), else behind it, where it shows only through the picture's
 // transparent parts. Pieces near the floor darken it with a contact shadow.
 //
-// Most pieces are nowhere near a given pixel, so the walk drops them as early
-// as the result allows, each drop skipping only work whose contribution is
-// exactly nothing:
+// Most pieces are nowhere near a given pixel. The bins pass has listed, for
+// each tile of about 16 x 16 output pixels, the pieces that can touch it
+// (bins.glsl); the walk visits those alone, in index order, and drops them
+// as early as the result allows, each drop skipping only work whose
+// contribution is exactly nothing:
 //  - a dead piece (life <= 0) draws nothing and casts no shadow (the shadow
-//    needs life >= 0.001): one fetch and out;
+//    needs life >= 0.001): one fetch and out (the bins leave such pieces
+//    out; the test stays so that the walk does not depend on it);
 //  - a "Digital" square that has blinked out is the same for every pixel;
 //    outside the floor band it is dropped before any geometry, in the band
 //    once its shadow is taken;
@@ -39,6 +42,7 @@ uniform sampler2D s0Tex;     // position xy, velocity xy
 uniform sampler2D s1Tex;     // life (1 at birth, 0 dead), gravity, angle, spin
 uniform sampler2D s2Tex;     // size, phase seed, spawned, life scale
 uniform sampler2D s3Tex;     // depth z (negative towards the viewer), depth velocity, tilt, tilt speed
+uniform sampler2D binTex;    // per output tile, the pieces that can touch it: 24 bits per channel
 uniform float aspect;        // width / height of the effect picture
 uniform float ptime;         // the debris clock, seconds
 uniform float lastDt;        // this frame's time step, seconds
@@ -123,7 +127,22 @@ void main()
     vec3 env = vec3(0.0);
     vec3 floorLight = vec3(0.0);
 
-    for (int i = 0; i < 96; ++i) {
+    // This pixel's tile and the pieces listed for it.
+    ivec2 tiles = textureSize(binTex, 0);
+    ivec2 tile = clamp(ivec2(uv * vec2(tiles)), ivec2(0), tiles - 1);
+    vec4 binWords = texelFetch(binTex, tile, 0);
+
+    int word = 0;
+    uint listed = uint(binWords.x);
+    for (;;) {
+        // The next listed piece: the lowest set bit, so in index order.
+        while (listed == 0u && word < 3) {
+            ++word;
+            listed = uint(binWords[word]);
+        }
+        if (listed == 0u) break;
+        int i = word * 24 + findLSB(listed);
+        listed &= listed - 1u;
         ivec2 texel = ivec2(i, 0);
         vec4 S1 = texelFetch(s1Tex, texel, 0);
         float life = S1.r;

@@ -12,40 +12,63 @@ const int LP[12] = int[12](
 
 vec3 lp(int p, int i) { return hex(LP[clamp(p, 0, 3) * 3 + i]); }
 
-// Blends the effect colour with the input by Mix and applies the optional
-// relief lighting; returns a valid premultiplied colour.
-vec4 finish(vec3 col, float alpha, vec2 uv) {
-    vec4 o = srcPM(uv);
+// Blends the effect colour with the input o (the picture at uv,
+// premultiplied) by Mix and applies the optional relief lighting; returns a
+// valid premultiplied colour.
+vec4 finish(vec3 col, float alpha, vec2 uv, vec4 o) {
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
     vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
     return safePM(vec4(c * aa, aa));
 }
 
-// One flower of radius R at the origin of q (P units); px is one pixel in P
-// units. Coverage ends at 1.6 R, where the halo has faded to about 3 %.
-vec4 petalfall(vec2 q, float R, int pal, float px) {
-    float r = length(q) / R;
+// One flower of radius R at the origin of q (P units) in the palette's base,
+// tip and inner colours; aa is its edge softness (1.5 pixels) in units of R.
+// Coverage ends at 1.6 R, where the halo has faded to about 3 %.
+//
+// The petals depend on the angle a of q only through periodic functions of
+// 8a. With pf = fract(8a / TAU) - 0.5 across a sector (0 on an outer
+// petal's axis) and pf2 the same half a sector on:
+//   cos(pf * PI) = |sin 4a|,  cos(pf2 * PI) = |cos 4a|,  cos(pf * TAU) = -cos 8a,
+// and (cos 4a, sin 4a) is the unit vector of q raised to the fourth power as
+// a complex number: two squarings instead of an arctangent and three cosines.
+vec4 petalfall(vec2 q, float R, vec3 base, vec3 tip, vec3 inner, float aa) {
+    float len = length(q);
+    float r = len / R;
     if (r > 1.6) return vec4(0.0);
-    float a = atan(q.y, q.x);
-    float aa = px / R * 1.5;  // 1.5 pixels of edge softness, in units of R
+    vec2 u = len > 0.0 ? q / len : vec2(1.0, 0.0);  // angle 0 at the centre, as atan's guard
+    vec2 z2 = vec2(u.x * u.x - u.y * u.y, 2.0 * u.x * u.y);          // (cos 2a, sin 2a)
+    vec2 z4 = vec2(z2.x * z2.x - z2.y * z2.y, 2.0 * z2.x * z2.y);    // (cos 4a, sin 4a)
+    float cos8 = z4.x * z4.x - z4.y * z4.y;
 
-    // Outer petals: pf runs across one of 8 sectors, 0 on the petal's axis.
-    float pf = fract(a / TAU * 8.0) - 0.5;
-    float e1 = mix(0.3, 1.0, pow(max(cos(pf * PI), 0.0), 1.3));
+    // Outer petals (x) and inner petals, turned by half a sector (y).
+    vec2 shape = pow(abs(z4.yx), vec2(1.3));
+    float e1 = mix(0.3, 1.0, shape.x);
+    float e2 = 0.62 * mix(0.35, 1.0, shape.y);
     float o1 = 1.0 - smoothstep(e1 - aa, e1 + aa, r);
-
-    // Inner petals, turned by half a sector.
-    float pf2 = fract(a / TAU * 8.0 + 0.5) - 0.5;
-    float e2 = 0.62 * mix(0.35, 1.0, pow(max(cos(pf2 * PI), 0.0), 1.3));
     float o2 = 1.0 - smoothstep(e2 - aa, e2 + aa, r);
 
-    vec3 c1 = mix(lp(pal, 0), lp(pal, 1), r) * (0.7 + 0.3 * cos(pf * PI * 2.0));
-    vec3 c2 = mix(lp(pal, 2), lp(pal, 1), r / 0.62);
+    vec3 c1 = mix(base, tip, r) * (0.7 - 0.3 * cos8);  // 1.0 on a petal's axis, 0.4 between
+    vec3 c2 = mix(inner, tip, r / 0.62);
     vec4 res = over(vec4(c2 * o2, o2), vec4(c1 * o1, o1));
 
     float h = exp(-max(r - 0.5, 0.0) * 2.5) * 0.5;
-    return over(res, vec4(lp(pal, 1) * h, h));
+    return over(res, vec4(tip * h, h));
+}
+
+// Candidate k (0..3, rows of two from the bottom) of the 2 x 2 cells around a
+// pixel in one layer's grid: the cell id, its hash and the centre of the
+// flower it may carry before its sideways sway, which flowerSway adds. Every
+// value is computed as a plain loop over the cells computes it, so the hash
+// sees exactly the same input.
+void flowerCell(int k, vec2 id0, ivec2 first, float fl, float cell, vec2 vel,
+                out vec2 id, out vec3 h, out vec2 c) {
+    id = id0 + vec2(float(first.x + (k & 1)), float(first.y + (k >> 1)));
+    h = hash32(id + 13.0 * fl);
+    c = (id + 0.25 + 0.5 * h.xy) * cell + vel * time;
+}
+vec2 flowerSway(vec3 h, float cell) {
+    return vec2(sin(time * 0.7 + h.z * 6.0) * cell * 0.1, 0.0);
 }
 
 void main() {
@@ -56,19 +79,22 @@ void main() {
     float L = luma(s);
 
     int pal = int(Palette + 0.5);
+    vec3 base = lp(pal, 0);
+    vec3 tip = lp(pal, 1);
+    vec3 inner = lp(pal, 2);
     float px = PX();
     vec4 F = field(uv);
     float m = maskAt(uv);
 
     // Body: tinted towards the palette, with a sparkle per 2 x 2 pixel block
     // re-drawn 8 times a second.
-    vec3 bc = mix(s, L * lp(pal, 1) * 1.4, Body_Tint);
+    vec3 bc = mix(s, L * tip * 1.4, Body_Tint);
     float bd = step(0.55, hash21(floor(gl_FragCoord.xy / 2.0) + floor(time * 8.0)));
     vec4 res = outPM(bc * (0.6 + 0.8 * bd), m * mix(1.0, 0.35 + 0.65 * bd, Body_Tint));
 
     // Rim glow where the small-blur mask crosses 0.5, along the silhouette.
     float rim = (1.0 - abs(F.g - 0.5) * 2.0) * Glow;
-    res = over(outPM(lp(pal, 1), rim * 0.5), res);
+    res = over(outPM(tip, rim * 0.5), res);
 
     // Two layers of flowers on grids that fall with the drift; each pixel
     // visits only the cells around it. A flower's centre lies within
@@ -76,8 +102,16 @@ void main() {
     // 1.6 x 0.38 = 0.608 cells around it, so a pixel in the left (lower) half
     // of its cell can only be reached from its own cell and the one to the
     // left (below), one in the right (upper) half from its own and the one to
-    // the right (above). Visiting those 2 x 2 of the 3 x 3 neighbours gives
-    // the same picture: every other candidate is fully transparent there.
+    // the right (above): 2 x 2 of the 3 x 3 neighbours.
+    //
+    // Of those four, most cannot put anything on the pixel either, and a
+    // candidate that puts nothing leaves res exactly as it was. So a first
+    // sweep keeps only the cells that may: the flower reaches the pixel
+    // (1.6 R, widened by 1 % for rounding, from anywhere on its sway) and
+    // its hash is below the largest density threshold (Density x 1.75, the
+    // threshold where the person is). The second sweep draws those in the
+    // same order, with the field read, the density test and the shape.
+    const float kReach = 1.6 * 1.01;
     for (int layer = 0; layer < 2; ++layer) {
         float fl = float(layer);
         float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
@@ -85,28 +119,42 @@ void main() {
         vec2 gridPos = (P - vel * time) / cell;
         vec2 id0 = floor(gridPos);
         ivec2 first = ivec2(step(0.5, gridPos - id0)) - 1;  // -1 in the lower half, 0 in the upper
-        for (int oy = first.y; oy <= first.y + 1; ++oy) {
-            for (int ox = first.x; ox <= first.x + 1; ++ox) {
-                vec2 id = id0 + vec2(float(ox), float(oy));
-                vec3 h = hash32(id + 13.0 * fl);
-                vec2 c = (id + 0.25 + 0.5 * h.xy) * cell + vel * time
-                       + vec2(sin(time * 0.7 + h.z * 6.0) * cell * 0.1, 0.0);
-                // Cells near the person carry flowers up to 7 times as often.
-                float near = field(toUV(c)).b;
-                if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
-                float R = cell * (0.18 + 0.2 * h.x);
-                float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
-                vec2 q = rot2(theta) * (P - c);
-                res = over(petalfall(q, R, pal, px), res);
-            }
+
+        uint candidates = 0u;  // bit k: candidate k may draw here
+        for (int k = 0; k < 4; ++k) {
+            vec2 id, c;
+            vec3 h;
+            flowerCell(k, id0, first, fl, cell, vel, id, h, c);
+            float reach = cell * (0.18 + 0.2 * h.x) * kReach;
+            vec2 d = P - c;
+            d.x = max(abs(d.x) - cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
+            if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);
+        }
+
+        while (candidates != 0u) {
+            int k = findLSB(candidates);  // the lowest first: loop order
+            candidates &= candidates - 1u;
+            vec2 id, c;
+            vec3 h;
+            flowerCell(k, id0, first, fl, cell, vel, id, h, c);
+            c += flowerSway(h, cell);
+            // Cells near the person carry flowers up to 7 times as often.
+            // The field has one level: read it there explicitly, as the
+            // implicit level is undefined in this non-uniform loop.
+            float near = textureLod(maskField, clamp(toUV(c), 0.0, 1.0), 0.0).b;
+            if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
+            float R = cell * (0.18 + 0.2 * h.x);
+            float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
+            vec2 q = rot2(theta) * (P - c);
+            res = over(petalfall(q, R, base, tip, inner, px / R * 1.5), res);
         }
     }
 
     // Rare dust sparkles, strongest on and near the person.
     float d = step(0.997, hash21(floor(gl_FragCoord.xy / 2.0) + floor(time * 3.0)))
             * smoothstep(0.0, 0.3, F.b + 0.1);
-    res = over(outPM(lp(pal, 2), d), res);
+    res = over(outPM(inner, d), res);
 
     vec3 straight = res.a > 1e-4 ? res.rgb / res.a : vec3(0.0);
-    fragColor = finish(straight, res.a, uv);
+    fragColor = finish(straight, res.a, uv, s4);
 }

@@ -1,5 +1,5 @@
-// A fresh context with the atlas and render programs compiled as the layer
-// compiles them, the four 96 x 1 RGBA32F state textures, an effect picture
+// A fresh context with the atlas, bins and render programs compiled as the
+// layer compiles them, the four 96 x 1 RGBA32F state textures, an effect picture
 // and an atlas made by hand, and one call per pass that draws it and reads
 // the result back.
 #pragma once
@@ -59,14 +59,17 @@ protected:
         ASSERT_TRUE(quad.create());
         ASSERT_TRUE(compileFieldProgram(atlasProgram, glsl::atlas, "debris atlas",
                                         {"fxTex", "prevAtlas", "s0Tex", "s2Tex"}));
+        ASSERT_TRUE(compileFieldProgram(binsProgram, glsl::bins, "debris bins",
+                                        {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}));
         ASSERT_TRUE(compileFieldProgram(renderProgram, glsl::render, "debris render",
-                                        {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex"}));
+                                        {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}));
         for (ffgl::RenderTarget& s : state) ASSERT_TRUE(s.create(kPieces, 1, GL_RGBA32F));
     }
     void TearDown() override {
         for (ffgl::RenderTarget& s : state) s.release();
         for (ffgl::RenderTarget* t : {&picture, &atlas}) t->release();
         atlasProgram.release();
+        binsProgram.release();
         renderProgram.release();
         quad.release();
         GLTest::TearDown();
@@ -129,10 +132,31 @@ protected:
         return pixels;
     }
 
-    // The render pass into a float target of width x height, read back.
+    // The bins pass for an output of width x height, as the layer sizes it
+    // (one tile per 16 x 16 pixels), into `bins`.
+    void runBinsPass(const RenderUniforms& u, int width, int height, ffgl::RenderTarget& bins) {
+        ASSERT_TRUE(bins.create((width + 15) / 16, (height + 15) / 16, GL_RGBA32F));
+        const ffgl::ShaderProgram& b = binsProgram;
+        const Material& m = u.material;
+        PassRunner runner(quad, false);
+        runner.run({"debris bins",
+                    b,
+                    {{2, state[0].texture()}, {3, state[1].texture()}, {4, state[2].texture()}, {5, state[3].texture()}},
+                    PassTarget::into(bins),
+                    {{b.uniform("tiles"), float(bins.width()), float(bins.height())},
+                     {b.uniform("aspect"), u.aspect},
+                     {b.uniform("lastDt"), u.lastDt},
+                     {b.uniform("mStretch"), m.mStretch},
+                     {b.uniform("mExpand"), m.mExpand},
+                     {b.uniform("mFlutA"), m.mFlutA}}});
+    }
+
+    // The bins pass, then the render pass into a float target of width x
+    // height, read back.
     Pixels<float> runRenderPass(const RenderUniforms& u, int width, int height) {
-        ffgl::RenderTarget out;
+        ffgl::RenderTarget out, bins;
         EXPECT_TRUE(out.create(width, height, GL_RGBA32F));
+        runBinsPass(u, width, height, bins);
         const ffgl::ShaderProgram& r = renderProgram;
         const Material& m = u.material;
         {
@@ -144,7 +168,8 @@ protected:
                          {2, state[0].texture()},
                          {3, state[1].texture()},
                          {4, state[2].texture()},
-                         {5, state[3].texture()}},
+                         {5, state[3].texture()},
+                         {6, bins.texture()}},
                         PassTarget::into(out),
                         {{r.uniform("aspect"), u.aspect},
                          {r.uniform("ptime"), u.ptime},
@@ -161,11 +186,12 @@ protected:
         }
         Pixels<float> pixels = gputest::readFloats(out);
         out.release();
+        bins.release();
         return pixels;
     }
 
     ffgl::ScreenQuad quad;
-    ffgl::ShaderProgram atlasProgram, renderProgram;
+    ffgl::ShaderProgram atlasProgram, binsProgram, renderProgram;
     std::array<ffgl::RenderTarget, 4> state;  // s0..s3
     ffgl::RenderTarget picture, atlas;
 };

@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GlTestContext.h"
 #include "ShaderTestProgram.h"
@@ -199,79 +202,131 @@ TEST_F(PetalfallGpuTest, PaletteIndexIsRoundedAndClamped) {
 namespace orin::test {
 namespace {
 
-// The flower loop visits only the 2 x 2 nearest of the 3 x 3 cells around a
-// pixel; the skipped ones can never reach it. Rendering the same program
-// with the full 3 x 3 loop must give exactly the same picture.
-TEST(PetalfallFlowerCells, NearestCellsGiveTheSamePictureAsTheFullNeighbourhood) {
+// Renders programs of the effect over the same scene: a person in the middle
+// third of a 160 x 90 picture, so that flowers gather around it.
+class FlowerScene {
+public:
+    struct Settings {
+        float size, density, drift, spin, time, palette;
+    };
+
+    FlowerScene() : maskField_(16, 9, personField()), empty_(Rgba{0, 0, 0, 0}), input_(Rgba{0.4f, 0.3f, 0.2f, 1.0f}) {}
+
+    std::vector<Rgba> render(ShaderTestProgram& program, const Settings& s) {
+        program.bindTexture("inputTexture", 0, input_);
+        program.bindTexture("maskField", 1, maskField_);
+        program.bindTexture("physField", 2, empty_);
+        program.bindTexture("revealField", 3, empty_);
+        program.bindTexture("inertiaField", 4, empty_);
+        program.setVec2("fieldTexel", 1.0f / 16.0f, 1.0f / 9.0f);
+        program.setFloat("Inertia", 0.0f);
+        program.setFloat("Mix", 1.0f);
+        program.setFloat("Glow", 0.6f);
+        program.setFloat("Body_Tint", 0.6f);
+        program.setFloat("Scope", 1.0f);
+        program.setFloat("Size", s.size);
+        program.setFloat("Density", s.density);
+        program.setFloat("Drift", s.drift);
+        program.setFloat("Spin", s.spin);
+        program.setFloat("time", s.time);
+        program.setFloat("Palette", s.palette);
+        return program.render(kWidth, kHeight);
+    }
+
+    // Pixels left of the person carrying a flower: only flowers are there.
+    static int flowerPixels(const std::vector<Rgba>& picture) {
+        int n = 0;
+        for (size_t i = 0; i < picture.size(); ++i) n += picture[i].a > 0.05f && i % kWidth < 40;
+        return n;
+    }
+
+    static constexpr int kWidth = 160, kHeight = 90;
+
+private:
+    static std::vector<Rgba> personField() {
+        std::vector<Rgba> field(16 * 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const float inside = (x >= 5 && x < 11) ? 1.0f : 0.0f;
+                field[size_t(y * 16 + x)] = Rgba{inside, inside, inside, 0.5f * inside};
+            }
+        return field;
+    }
+    TestTexture maskField_, empty_, input_;
+};
+
+const FlowerScene::Settings kFlowerSettings[] = {
+    {0.085f, 1.0f, 0.66f, 0.3f, 1.5f, 0.0f},
+    {0.2f, 1.0f, 2.0f, 2.0f, 7.25f, 2.0f},   // largest flowers, fastest fall and spin
+    {0.02f, 1.0f, 0.0f, 0.0f, 3.0f, 1.0f},   // smallest flowers: many cells per pixel row
+    {0.12f, 0.45f, 1.3f, 1.7f, 2047.9f, 3.0f},  // late on the clock: hashes of large cell ids
+    {0.06f, 0.58f, 0.4f, 0.9f, 311.2f, 1.0f},
+};
+
+// Of the 2 x 2 nearest cells the effect draws only those whose flower can
+// reach the pixel and whose hash passes the largest density threshold; the
+// others are transparent there. Drawing all four must give exactly the same
+// picture.
+TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing) {
     ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
-    std::string fullLoop = glsl::petalfall;
-    const std::pair<std::string, std::string> loops[] = {
-        {"for (int oy = first.y; oy <= first.y + 1; ++oy)", "for (int oy = -1; oy <= 1; ++oy)"},
-        {"for (int ox = first.x; ox <= first.x + 1; ++ox)", "for (int ox = -1; ox <= 1; ++ox)"},
-    };
-    for (const auto& [nearest, full] : loops) {
-        const size_t at = fullLoop.find(nearest);
-        ASSERT_NE(at, std::string::npos) << "the flower loop changed: " << nearest;
-        fullLoop.replace(at, nearest.size(), full);
-    }
-    ShaderTestProgram nearestProgram(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
-    ShaderTestProgram fullProgram(effectProgramText(fullLoop, {true, true}, petalfallParameters()));
-    ASSERT_TRUE(nearestProgram.ok()) << nearestProgram.log();
-    ASSERT_TRUE(fullProgram.ok()) << fullProgram.log();
+    std::string allFour = glsl::petalfall;
+    const std::string selection = "if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);";
+    const size_t at = allFour.find(selection);
+    ASSERT_NE(at, std::string::npos) << "the candidate selection changed: " << selection;
+    allFour.replace(at, selection.size(), "candidates |= 1u << uint(k);");
+    ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
+    ShaderTestProgram unselected(effectProgramText(allFour, {true, true}, petalfallParameters()));
+    ASSERT_TRUE(effect.ok()) << effect.log();
+    ASSERT_TRUE(unselected.ok()) << unselected.log();
 
-    // A person in the middle third of the picture, so that flowers gather.
-    std::vector<Rgba> field(16 * 9);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const float inside = (x >= 5 && x < 11) ? 1.0f : 0.0f;
-            field[size_t(y * 16 + x)] = Rgba{inside, inside, inside, 0.5f * inside};
-        }
-    TestTexture maskField(16, 9, field);
-    TestTexture empty(Rgba{0, 0, 0, 0});
-    TestTexture input(Rgba{0.4f, 0.3f, 0.2f, 1.0f});
-
-    struct Case {
-        float size, density, drift, spin, time;
-    };
-    const Case cases[] = {
-        {0.085f, 1.0f, 0.66f, 0.3f, 1.5f},
-        {0.2f, 1.0f, 2.0f, 2.0f, 7.25f},  // largest flowers, fastest fall and spin
-        {0.02f, 1.0f, 0.0f, 0.0f, 3.0f},  // smallest flowers: many cells per pixel row
-    };
-    for (ShaderTestProgram* program : {&nearestProgram, &fullProgram}) {
-        program->bindTexture("inputTexture", 0, input);
-        program->bindTexture("maskField", 1, maskField);
-        program->bindTexture("physField", 2, empty);
-        program->bindTexture("revealField", 3, empty);
-        program->bindTexture("inertiaField", 4, empty);
-        program->setVec2("fieldTexel", 1.0f / 16.0f, 1.0f / 9.0f);
-        program->setFloat("Inertia", 0.0f);
-        program->setFloat("Mix", 1.0f);
-        program->setFloat("Glow", 0.6f);
-        program->setFloat("Body_Tint", 0.6f);
-        program->setFloat("Scope", 1.0f);
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE("Size " + std::to_string(c.size) + " at t = " + std::to_string(c.time));
-        std::vector<Rgba> pictures[2];
-        int index = 0;
-        for (ShaderTestProgram* program : {&nearestProgram, &fullProgram}) {
-            program->setFloat("Size", c.size);
-            program->setFloat("Density", c.density);
-            program->setFloat("Drift", c.drift);
-            program->setFloat("Spin", c.spin);
-            program->setFloat("time", c.time);
-            pictures[index++] = program->render(160, 90);
-        }
-        int different = 0, flowerPixels = 0;
-        for (size_t i = 0; i < pictures[0].size(); ++i) {
-            const Rgba& a = pictures[0][i];
-            const Rgba& b = pictures[1][i];
+    FlowerScene scene;
+    for (const FlowerScene::Settings& s : kFlowerSettings) {
+        SCOPED_TRACE("Size " + std::to_string(s.size) + " at t = " + std::to_string(s.time));
+        const std::vector<Rgba> selected = scene.render(effect, s);
+        const std::vector<Rgba> all = scene.render(unselected, s);
+        int different = 0;
+        for (size_t i = 0; i < selected.size(); ++i) {
+            const Rgba& a = selected[i];
+            const Rgba& b = all[i];
             different += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
-            flowerPixels += a.a > 0.05f && i % 160 < 40;  // left of the person: only flowers are there
         }
         EXPECT_EQ(different, 0);
-        EXPECT_GT(flowerPixels, 20) << "the picture has flowers to compare";
+        EXPECT_GT(FlowerScene::flowerPixels(selected), 20) << "the picture has flowers to compare";
+    }
+}
+
+// The effect against the same effect written plainly (petalfall_plain.glsl):
+// all 3 x 3 cells around each pixel, each flower's petals from its angle by
+// arctangent, fract, cosines and powers. The effect visits only the 2 x 2
+// nearest cells and works the petals out by algebra on the vectors; it must
+// draw the same flowers, to within rounding: no channel 2/255 apart, and
+// hardly any 1/255 apart.
+TEST(PetalfallFlowerCells, MatchTheFlowersWrittenPlainly) {
+    ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+    ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
+    ShaderTestProgram plain(effectProgramText(glsl::petalfall_plain, {true, true}, petalfallParameters()));
+    ASSERT_TRUE(effect.ok()) << effect.log();
+    ASSERT_TRUE(plain.ok()) << plain.log();
+
+    FlowerScene scene;
+    for (const FlowerScene::Settings& s : kFlowerSettings) {
+        SCOPED_TRACE("Size " + std::to_string(s.size) + " at t = " + std::to_string(s.time));
+        const std::vector<Rgba> got = scene.render(effect, s);
+        const std::vector<Rgba> want = scene.render(plain, s);
+        float largest = 0.0f;
+        int beyondOneStep = 0, channels = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const float d[4] = {got[i].r - want[i].r, got[i].g - want[i].g, got[i].b - want[i].b,
+                                got[i].a - want[i].a};
+            for (float v : d) {
+                largest = std::max(largest, std::fabs(v));
+                beyondOneStep += std::fabs(v) > 1.0f / 255.0f;
+                ++channels;
+            }
+        }
+        EXPECT_LT(largest, 2.0f / 255.0f);
+        EXPECT_LE(beyondOneStep * 1000, channels) << beyondOneStep << " channels more than 1/255 apart";
+        EXPECT_GT(FlowerScene::flowerPixels(want), 20) << "the picture has flowers to compare";
     }
 }
 

@@ -195,8 +195,10 @@ TEST(PetalfallText, AssemblesWithOneEffectEntryAndNoRawCoordinate) {
     const std::string effectPart = text.substr(effectStart, wrapperStart - effectStart);
     EXPECT_EQ(effectPart.find("i_uv"), std::string::npos);
     EXPECT_NE(effectPart.find("fxUV / maxUV"), std::string::npos);
-    // The effect's own atan, pow and smoothstep reach the compiler guarded.
-    EXPECT_NE(effectPart.find("fxAtan(q.y, q.x)"), std::string::npos);
+    // The effect's own pow and smoothstep calls reach the compiler guarded
+    // (its flowers need no atan: their petals follow from the vectors).
+    EXPECT_NE(effectPart.find("fxPow(abs(z4.yx), vec2(1.3))"), std::string::npos);
+    EXPECT_NE(effectPart.find("fxSmoothstep(e1 - aa, e1 + aa, r)"), std::string::npos);
     EXPECT_EQ(effectPart, rewriteSafeMath(effectPart));
 }
 
