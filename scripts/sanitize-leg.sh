@@ -2,9 +2,10 @@
 # The Linux suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (plugin modules included): any report fails.
 #   scripts/sanitize-leg.sh [build-dir]          (default: build-sanitize)
-# Left out: the frame-cost tests, which replace operator new to count
-# allocations (the address sanitizer must own it), and the long soak (the
-# short one runs here). Built at -O1 with line tables only: quick to compile,
+# Left out: the long soak (the short one runs here), the frame-cost tests,
+# which replace operator new to count allocations (the address sanitizer
+# must own it), and the tests whose work is all in shaders (tests/CMakeLists.txt
+# names them). Built at -O1 with line tables only: quick to compile,
 # and the reports still name file and line.
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,5 +29,5 @@ export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan-suppressions.txt:print
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 start=$SECONDS
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "FrameCost" -LE long)
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE long)
 echo "== sanitizer tests: $((SECONDS - start))s"
