@@ -2,11 +2,12 @@
 # The Linux suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (plugin modules included): any report fails.
 #   scripts/sanitize-leg.sh [build-dir]          (default: build-sanitize)
-# Left out: the long soak (the short one runs here), the frame-cost tests,
-# which replace operator new to count allocations (the address sanitizer
-# must own it), and the tests whose work is all in shaders (tests/CMakeLists.txt
-# names them). Built at -O1 with line tables only: quick to compile,
-# and the reports still name file and line.
+# The short soak runs here; the long one runs only beside the plain leg.
+# Left out: the frame-cost tests, which replace operator new to count
+# allocations (the address sanitizer must own it), and the tests whose work
+# is all in shaders (tests/CMakeLists.txt and the filter below name them).
+# Built at -O1 with line tables only: quick to compile, and the reports
+# still name file and line.
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/linux-deps.sh"
@@ -29,5 +30,8 @@ export LSAN_OPTIONS="suppressions=$repo_root/scripts/lsan-suppressions.txt:print
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 start=$SECONDS
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE long)
+# Also left out here: the suites that check what shaders compute (recorded
+# frames, field passes, the effect's picture); their C++ runs in the others.
+shader_suites='^(diagnostics\.)?Renders/|^PetalfallRenderTest\.|^(BodyPhysics|MotionField|MaskPass|MaskStabilisation|InputStabilisation|RevealHistory|DebrisLayer)GpuTest\.'
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "$shader_suites")
 echo "== sanitizer tests: $((SECONDS - start))s"
