@@ -6,8 +6,8 @@
 # Left out: the frame-cost tests, which replace operator new to count
 # allocations (the address sanitizer must own it), and the tests whose work
 # is all in shaders (tests/CMakeLists.txt and the filter below name them).
-# Built at -O1 with line tables only: quick to compile, and the reports
-# still name file and line.
+# Built at -O1 with line tables only, in unity batches: quick to compile,
+# and the reports still name file and line.
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/linux-deps.sh"
@@ -15,7 +15,7 @@ orin_install_missing "${orin_linux_packages[@]}"
 
 build_dir=${1:-$repo_root/build-sanitize}
 start=$SECONDS
-cmake -S "$repo_root" -B "$build_dir" -G Ninja -DORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$repo_root" -B "$build_dir" -G Ninja -DORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 cmake --build "$build_dir"
 echo "== sanitizer build: $((SECONDS - start))s"

@@ -38,6 +38,8 @@ void main() { fragColour = colour; }
 
 using Rgba8 = std::array<std::uint8_t, 4>;
 using RgbaF = std::array<float, 4>;
+// A colour write mask with every channel on, as a host leaves it.
+constexpr std::array<GLboolean, 4> kAllChannels{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
 
 inline std::string text(const Rgba8& texel) {
     return "(" + std::to_string(texel[0]) + "," + std::to_string(texel[1]) + "," + std::to_string(texel[2]) + "," +

@@ -124,7 +124,6 @@ TEST_P(RenderTargetClearTest, ClearsEveryTexelAndLeavesTheHostsStateAlone) {
     hostRead.release();
 }
 
-constexpr std::array<GLboolean, 4> kAllChannels{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
 
 INSTANTIATE_TEST_SUITE_P(
     HostSettingsTable, RenderTargetClearTest,

@@ -57,7 +57,6 @@ TEST_P(ScopedDefaultRasterStateTest, DefaultsInsideAndTheEntryStateAfter) {
     EXPECT_EQ(cullFace, GL_FRONT);
 }
 
-constexpr std::array<GLboolean, 4> kAllChannels{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
 constexpr std::array<GLboolean, 4> kNoChannel{GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,10 +18,7 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
-constexpr double kFrame = 1.0 / 60.0;
-constexpr Rgba8 kClear{0, 0, 0, 0};
-constexpr Rgba8 kGrey{150, 150, 150, 255};
+constexpr Rgba8 kBodyGrey{150, 150, 150, 255};
 
 // Fills a target with one value, as a frame's pass would have written it.
 void seed(const ffgl::RenderTarget& target, float r, float g, float b, float a) {
@@ -33,10 +30,7 @@ void seed(const ffgl::RenderTarget& target, float r, float g, float b, float a) 
 
 // A grey disc on a transparent picture, in input texels (GL rows).
 host::Image disc(double centreX, double centreY, double radius) {
-    return paintPicture(kInputWidth, kInputHeight, [=](int x, int y) {
-        const double dx = x + 0.5 - centreX, dy = y + 0.5 - centreY;
-        return dx * dx + dy * dy <= radius * radius ? kGrey : kClear;
-    });
+    return pipetest::disc(centreX, centreY, radius, kBodyGrey);
 }
 
 class BodyPhysicsGpuTest : public EffectHarness {
@@ -117,7 +111,7 @@ TEST_F(BodyPhysicsGpuTest, OnAStillPictureVelocityFadesFasterOutsideTheBody) {
     startCase();
     // The left half is the performer, the right half empty.
     const host::Image halves =
-        paintPicture(kInputWidth, kInputHeight, [](int x, int) { return x < kInputWidth / 2 ? kGrey : kClear; });
+        paintPicture(kInputWidth, kInputHeight, [](int x, int) { return x < kInputWidth / 2 ? kBodyGrey : kClear; });
     for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(halves, seconds_ += kFrame));
 
     // A uniform velocity, as if the picture had been moving.
@@ -151,7 +145,7 @@ TEST_F(BodyPhysicsGpuTest, OnAStillPictureVelocityFadesFasterOutsideTheBody) {
 TEST_F(BodyPhysicsGpuTest, AFlatPictureTakesNoMeasurement) {
     startCase();
     setParameter("Scope", 0.0f);  // the whole picture is the body: the mask is flat
-    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kBodyGrey), seconds_ += kFrame));
     // The whole picture brightens: the tracked signal changes everywhere,
     // but with no gradient there is nothing to say which way it moved.
     ASSERT_TRUE(runFrame(uniformPicture({250, 250, 250, 255}), seconds_ += kFrame));
@@ -176,18 +170,18 @@ TEST_F(BodyPhysicsGpuTest, WithoutInertiaTheSpringRingsDownWithinItsLimit) {
     startCase();
     setParameter("Scope", 0.0f);
     setParameter("Inertia", 0.0f);
-    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(uniformPicture(kBodyGrey), seconds_ += kFrame));
     // A displaced spring at rest, u beyond the limit and v inside it, and a
     // body velocity whose decay would drive the spring if "Inertia" were not 0.
     const double startU = 0.1, startV = -0.03;
     seed(pipeline().physicsField(), 0.5f, 0.5f, float(startU), float(startV));
-    seed(pipeline().springVelocity(), 0.0f, 0.0f, 1.0f, float(kGrey.r / 255.0));
+    seed(pipeline().springVelocity(), 0.0f, 0.0f, 1.0f, float(kBodyGrey.r / 255.0));
 
     Spring springU{0.0, startU}, springV{0.0, startV};
     int signChanges = 0;
     double previousV = startV, largestLate = 0.0;
     for (int frame = 0; frame < 32; ++frame) {
-        ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+        ASSERT_TRUE(runFrame(uniformPicture(kBodyGrey), seconds_ += kFrame));
         springU.step(kFrame);
         springV.step(kFrame);
         const Readback<float> phys = physics();

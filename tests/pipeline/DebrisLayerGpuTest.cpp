@@ -13,16 +13,11 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr Rgba8 kClear{0, 0, 0, 0};
-constexpr Rgba8 kGrey{160, 160, 160, 255};
+constexpr Rgba8 kPieceGrey{160, 160, 160, 255};
 constexpr float kNone = 0.0f, kSolid = 3.0f;  // "Material" labels 0 and 3
 
-host::Image disc(double centreX, double centreY, double radius) {
-    return paintPicture(kInputWidth, kInputHeight, [=](int x, int y) {
-        const double dx = x + 0.5 - centreX, dy = y + 0.5 - centreY;
-        return dx * dx + dy * dy <= radius * radius ? kGrey : kClear;
-    });
+host::Image greyDisc(double centreX, double centreY, double radius) {
+    return disc(centreX, centreY, radius, kPieceGrey);
 }
 
 // The four state textures of the 96 pieces, newest copy, as read back.
@@ -51,12 +46,12 @@ protected:
     // A disc sweeping across the picture: the body moves fast everywhere.
     [[nodiscard]] bool sweep(int frames) {
         for (int i = 0; i < frames; ++i)
-            if (!runFrame(disc(300 + 10 * step_++, 270, 110), seconds_ += kFrame)) return false;
+            if (!runFrame(greyDisc(300 + 10 * step_++, 270, 110), seconds_ += kFrame)) return false;
         return true;
     }
     [[nodiscard]] bool stand(int frames) {
         for (int i = 0; i < frames; ++i)
-            if (!runFrame(disc(300 + 10 * step_, 270, 110), seconds_ += kFrame)) return false;
+            if (!runFrame(greyDisc(300 + 10 * step_, 270, 110), seconds_ += kFrame)) return false;
         return true;
     }
 

@@ -26,6 +26,13 @@ host::Image uniformPicture(Rgba8 texel, int width, int height) {
     return paintPicture(width, height, [texel](int, int) { return texel; });
 }
 
+host::Image disc(double centreX, double centreY, double radius, Rgba8 inside) {
+    return paintPicture(kInputWidth, kInputHeight, [=](int x, int y) {
+        const double dx = x + 0.5 - centreX, dy = y + 0.5 - centreY;
+        return dx * dx + dy * dy <= radius * radius ? inside : kClear;
+    });
+}
+
 namespace {
 
 template <typename T>

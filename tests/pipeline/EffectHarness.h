@@ -28,11 +28,19 @@ constexpr int kFieldHeight = 270;
 struct Rgba8 {
     std::uint8_t r, g, b, a;
 };
+constexpr Rgba8 kClear{0, 0, 0, 0};
+
+// One frame at 60 frames per second, the host time step of these tests.
+constexpr double kFrame = 1.0 / 60.0;
+// Channel indices into a read-back texel.
+constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
 
 // A premultiplied picture given texel by texel in GL order (row 0 at the
 // bottom), so the test's coordinates match those of the targets it reads.
 host::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt);
 host::Image uniformPicture(Rgba8 texel, int width = kInputWidth, int height = kInputHeight);
+// A disc of one colour on a transparent input picture, in input texels (GL rows).
+host::Image disc(double centreX, double centreY, double radius, Rgba8 inside);
 
 // A target read back in GL order (row 0 at the bottom), RGBA per texel.
 template <typename T>

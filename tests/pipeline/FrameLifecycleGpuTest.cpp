@@ -11,8 +11,7 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-constexpr Rgba8 kGrey{128, 128, 128, 255};
+constexpr Rgba8 kMidGrey{128, 128, 128, 255};
 
 enum RenderScaleOption { kAuto = 0, kFull = 1, kThreeQuarters = 2, kHalf = 3 };
 
@@ -23,7 +22,7 @@ protected:
 
 TEST_F(FrameLifecycleGpuTest, RenderScaleSetsSceneAndStabilisationSizes) {
     resizeViewport(1920, 1080);
-    const host::Image picture = uniformPicture(kGrey, 1920, 1080);
+    const host::Image picture = uniformPicture(kMidGrey, 1920, 1080);
     struct Step {
         RenderScaleOption scale;
         int sceneWidth, sceneHeight;  // 0 when the main pass draws into the host framebuffer
@@ -53,7 +52,7 @@ TEST_F(FrameLifecycleGpuTest, RenderScaleSetsSceneAndStabilisationSizes) {
 
 TEST_F(FrameLifecycleGpuTest, InstancesShareSceneTargetsAndReleaseKeepsTheOtherAlive) {
     setParameter("Render_Scale", float(kHalf));
-    ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+    ASSERT_TRUE(runFrame(uniformPicture(kMidGrey), seconds_ += kFrame));
     ASSERT_EQ(sceneTargetPool().recordCount(), 1u);
 
     // A second instance at the same size in the same context.
@@ -61,7 +60,7 @@ TEST_F(FrameLifecycleGpuTest, InstancesShareSceneTargetsAndReleaseKeepsTheOtherA
         Tarn_Petalfall other;
         ASSERT_EQ(other.InitGL(ffgl::FFGLViewportStruct{0, 0, kViewportWidth, kViewportHeight}), ffgl::FF_SUCCESS);
         other.setParameterValue(std::uint32_t(other.findParameter("Render_Scale")), float(kHalf));
-        host::InputTexture input = host::InputTexture::fromImage(uniformPicture(kGrey));
+        host::InputTexture input = host::InputTexture::fromImage(uniformPicture(kMidGrey));
         ffgl::FFGLTextureStruct texture = input.description();
         ffgl::FFGLTextureStruct* textures[] = {&texture};
         glBindFramebuffer(GL_FRAMEBUFFER, hostTarget().framebuffer());
@@ -73,7 +72,7 @@ TEST_F(FrameLifecycleGpuTest, InstancesShareSceneTargetsAndReleaseKeepsTheOtherA
         other.DeInitGL();
     }
     EXPECT_EQ(sceneTargetPool().recordCount(), 1u) << "the first instance still holds it";
-    ASSERT_TRUE(runFrame(uniformPicture(kGrey), seconds_ += kFrame));
+    ASSERT_TRUE(runFrame(uniformPicture(kMidGrey), seconds_ += kFrame));
 
     releaseEffect();
     EXPECT_EQ(sceneTargetPool().recordCount(), 0u);
@@ -86,7 +85,7 @@ TEST_F(FrameLifecycleGpuTest, ReinitialisedInstanceRendersAgainAndLeavesNothingB
         setParameter("Render_Scale", float(kHalf));
         setParameter("Motion_Mode", 1.0f);
     };
-    const host::Image picture = uniformPicture(kGrey);
+    const host::Image picture = uniformPicture(kMidGrey);
     // The host's own input texture and target exist before and after.
     ASSERT_TRUE(runFrame(picture, seconds_ += kFrame));
     releaseEffect();

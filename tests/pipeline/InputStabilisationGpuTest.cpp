@@ -15,7 +15,6 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 const double kAmin = minimumBlend(0.8, kFrame);  // 0.28
 
 // Premultiplied colour, 0..1.

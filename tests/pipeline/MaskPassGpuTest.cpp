@@ -14,7 +14,6 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
 
 // The mask pass computes r and a once; the blurs and the stabilisation copy
 // them unchanged.

@@ -14,8 +14,6 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr int kA = 3;
-constexpr double kFrame = 1.0 / 60.0;
 constexpr int kSmallStepGrey = 13;  // a step of 0.051: below 0.06, so it moves exactly amin of the way
 const double kSmallStep = kSmallStepGrey / 255.0;
 

@@ -14,8 +14,6 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
-constexpr double kFrame = 1.0 / 60.0;
 
 Rgba8 grey(int value) { return {std::uint8_t(value), std::uint8_t(value), std::uint8_t(value), 255}; }
 

@@ -12,7 +12,6 @@
 namespace orin::pipetest {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 constexpr Rgba8 kBlack{0, 0, 0, 255};
 constexpr Rgba8 kWhite{255, 255, 255, 255};
 

@@ -18,8 +18,8 @@
 namespace orin::gputest {
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 270;
+constexpr int kFieldWidth = 480;
+constexpr int kFieldHeight = 270;
 
 // A smooth displacement field in ba, different along u and v.
 float displacementU(double u, double v) { return float(0.05 * std::sin(7.0 * u + 1.0) * std::cos(2.0 * v)); }
@@ -27,13 +27,13 @@ float displacementV(double u, double v) { return float(0.03 * std::cos(5.0 * v) 
 
 void upload(const ffgl::RenderTarget& target) {
     std::vector<float> texels;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+    for (int y = 0; y < kFieldHeight; ++y)
+        for (int x = 0; x < kFieldWidth; ++x) {
+            const double u = (x + 0.5) / kFieldWidth, v = (y + 0.5) / kFieldHeight;
             texels.insert(texels.end(), {0.3f, -0.2f, displacementU(u, v), displacementV(u, v)});
         }
     glBindTexture(GL_TEXTURE_2D, target.texture());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, texels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kFieldWidth, kFieldHeight, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -74,8 +74,8 @@ protected:
         GLTest::SetUp();
         ASSERT_TRUE(quad_.create());
         ASSERT_TRUE(stage_.init());
-        ASSERT_TRUE(stage_.allocate(kWidth, kHeight));
-        ASSERT_TRUE(physics_.create(kWidth, kHeight, GL_RGBA16F));
+        ASSERT_TRUE(stage_.allocate(kFieldWidth, kFieldHeight));
+        ASSERT_TRUE(physics_.create(kFieldWidth, kFieldHeight, GL_RGBA16F));
         upload(physics_);
     }
     void TearDown() override {
@@ -115,7 +115,7 @@ TEST_F(InertiaStageGpuTest, WritesTheNineTapSpiralAverage) {
         EXPECT_EQ(mismatches(
                       low,
                       [&](int x, int y) {
-                          const std::array<double, 2> d = lowPass(field, (x + 0.5) / kWidth, (y + 0.5) / kHeight, aspYX);
+                          const std::array<double, 2> d = lowPass(field, (x + 0.5) / kFieldWidth, (y + 0.5) / kFieldHeight, aspYX);
                           return RgbaF{float(d[0]), float(d[1]), 0.0f, 1.0f};
                       },
                       1e-4),
@@ -137,10 +137,10 @@ TEST_F(InertiaStageGpuTest, RunsOnlyForBigOutputsWithInertia) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(stage_.allocate(kWidth, kHeight));  // cleared again
+        ASSERT_TRUE(stage_.allocate(kFieldWidth, kFieldHeight));  // cleared again
         run(2560, 1600, c.bigOutput, c.inertia);
         const Pixels<float> low = readFloats(stage_.inertiaField());
-        const bool written = low.at(kWidth / 2, kHeight / 2)[3] == 1.0f;
+        const bool written = low.at(kFieldWidth / 2, kFieldHeight / 2)[3] == 1.0f;
         EXPECT_EQ(written, c.runs);
     }
 }

@@ -18,8 +18,8 @@
 namespace orin::gputest {
 namespace {
 
-constexpr int kWidth = 6;
-constexpr int kHeight = 4;
+constexpr int kTargetWidth = 6;
+constexpr int kTargetHeight = 4;
 
 // uv in red and green, the first source's blue, the second source's green
 // scaled by a uniform in alpha.
@@ -110,8 +110,8 @@ protected:
         ASSERT_TRUE(compileFieldProgram(pattern, kPatternFragment, "pattern", {"first", "second"}));
         ASSERT_TRUE(compileFieldProgram(flat, kFlatFragment, "flat", {}));
         ASSERT_TRUE(compileFieldProgram(uvProgram, kUvFragment, "uv", {}));
-        ASSERT_TRUE(first.create(kWidth, kHeight, GL_RGBA8));
-        ASSERT_TRUE(second.create(kWidth, kHeight, GL_RGBA8));
+        ASSERT_TRUE(first.create(kTargetWidth, kTargetHeight, GL_RGBA8));
+        ASSERT_TRUE(second.create(kTargetWidth, kTargetHeight, GL_RGBA8));
         upload(first, [](int x, int y) { return Rgba8{0, 0, firstBlue(x, y), 255}; });
         upload(second, [](int x, int y) { return Rgba8{0, secondGreen(x, y), 0, 255}; });
         ASSERT_TRUE(hostDraw.create(8, 6, GL_RGBA8));
@@ -183,7 +183,7 @@ protected:
     // must cover.
     Pixels<std::uint8_t> runPattern(bool debugLabels) {
         ffgl::RenderTarget target;
-        EXPECT_TRUE(target.create(kWidth, kHeight, GL_RGBA8));
+        EXPECT_TRUE(target.create(kTargetWidth, kTargetHeight, GL_RGBA8));
         fill(target, {0.1f, 0.9f, 0.3f, 0.7f});
         const ffgl::Uniform alphaScale = pattern.uniform("alphaScale");
         runAndExpectHostStateBack(
@@ -201,7 +201,7 @@ protected:
     }
 
     static Rgba8 patternAt(int x, int y) {
-        return toBytes({(x + 0.5f) / kWidth, (y + 0.5f) / kHeight, firstBlue(x, y) / 255.f,
+        return toBytes({(x + 0.5f) / kTargetWidth, (y + 0.5f) / kTargetHeight, firstBlue(x, y) / 255.f,
                         0.5f * secondGreen(x, y) / 255.f});
     }
 
@@ -278,8 +278,8 @@ class PassRunnerBlendTest : public PassRunnerTest, public ::testing::WithParamIn
 TEST_P(PassRunnerBlendTest, BlendsAsAskedThenOverwritesAndGivesTheHostsBlendBack) {
     const BlendCase& c = GetParam();
     ffgl::RenderTarget blended, overwritten;
-    ASSERT_TRUE(blended.create(kWidth, kHeight, GL_RGBA8));
-    ASSERT_TRUE(overwritten.create(kWidth, kHeight, GL_RGBA8));
+    ASSERT_TRUE(blended.create(kTargetWidth, kTargetHeight, GL_RGBA8));
+    ASSERT_TRUE(overwritten.create(kTargetWidth, kTargetHeight, GL_RGBA8));
     fill(blended, c.destination);
     fill(overwritten, c.destination);
     const ffgl::Uniform rg = flat.uniform("rg"), ba = flat.uniform("ba");

@@ -14,8 +14,8 @@
 namespace orin::gputest {
 namespace {
 
-constexpr int kWidth = 32;
-constexpr int kHeight = 16;
+constexpr int kPairWidth = 32;
+constexpr int kPairHeight = 16;
 
 std::vector<const ffgl::RenderTarget*> members(const TemporalField& field, int layers) {
     std::vector<const ffgl::RenderTarget*> all;
@@ -38,7 +38,7 @@ TEST_F(TemporalFieldTest, AllocationArmsTheWarmUp) {
     TemporalField field(GL_RGBA16F);
     for (int allocation = 0; allocation < 2; ++allocation) {
         SCOPED_TRACE("allocation " + std::to_string(allocation));
-        ASSERT_TRUE(field.allocate(kWidth, kHeight + allocation));
+        ASSERT_TRUE(field.allocate(kPairWidth, kPairHeight + allocation));
         EXPECT_EQ(field.warmUp.warm(), 0.f);
         field.advance();
         EXPECT_EQ(field.warmUp.warm(), 0.f);
@@ -52,7 +52,7 @@ TEST_F(TemporalFieldTest, AllocationArmsTheWarmUp) {
 
 TEST_F(TemporalFieldTest, LayersShareOneIndex) {
     TemporalField field(GL_RGBA8, 2);
-    ASSERT_TRUE(field.allocate(kWidth, kHeight));
+    ASSERT_TRUE(field.allocate(kPairWidth, kPairHeight));
     const std::vector<GLuint> names = textures(field, 2);
     EXPECT_EQ(std::set<GLuint>(names.begin(), names.end()).size(), 4u) << "members share a texture";
 
@@ -72,7 +72,7 @@ TEST_F(TemporalFieldTest, ReleaseFreesTheMembersAndKeepsTheWarmUpCounter) {
     for (int advances = 0; advances <= 3; ++advances) {
         SCOPED_TRACE(std::to_string(advances) + " advances before release");
         TemporalField field(GL_RGBA16F, 2);
-        ASSERT_TRUE(field.allocate(kWidth, kHeight));
+        ASSERT_TRUE(field.allocate(kPairWidth, kPairHeight));
         for (int i = 0; i < advances; ++i) field.advance();
         const WarmUpCounter counter = field.warmUp;
         const std::vector<GLuint> names = textures(field, 2);
@@ -97,7 +97,7 @@ class TemporalFieldFailedAllocationTest : public GLTest, public ::testing::WithP
 
 TEST_P(TemporalFieldFailedAllocationTest, HoldsNothing) {
     TemporalField field(GL_RGBA16F, 2);
-    ASSERT_TRUE(field.allocate(kWidth, kHeight));
+    ASSERT_TRUE(field.allocate(kPairWidth, kPairHeight));
     const std::vector<GLuint> names = textures(field, 2);
 
     EXPECT_FALSE(field.allocate(GetParam().width, GetParam().height));
@@ -113,8 +113,8 @@ TEST_P(TemporalFieldFailedAllocationTest, HoldsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TemporalFieldFailedAllocationTest,
-                         ::testing::Values(FailedSize{"ZeroWidth", 0, kHeight}, FailedSize{"ZeroHeight", kWidth, 0},
-                                           FailedSize{"Empty", 0, 0}, FailedSize{"NegativeWidth", -4, kHeight}),
+                         ::testing::Values(FailedSize{"ZeroWidth", 0, kPairHeight}, FailedSize{"ZeroHeight", kPairWidth, 0},
+                                           FailedSize{"Empty", 0, 0}, FailedSize{"NegativeWidth", -4, kPairHeight}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
