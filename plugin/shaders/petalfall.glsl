@@ -71,6 +71,56 @@ vec2 flowerSway(vec3 h, float cell) {
     return vec2(sin(time * 0.7 + h.z * 6.0) * cell * 0.1, 0.0);
 }
 
+// One layer of flowers drawn over res; main explains the two sweeps.
+//
+// main calls this once per layer instead of looping over the layers, and the
+// drawing loop tests its condition at the end: a software rasterizer runs a
+// loop's body once more, with every pixel masked off, before it sees that all
+// of them have left, so a loop over two layers cost three, and k candidates
+// k + 1 passes. cell and vel are precise: with the layer now a constant the
+// compiler would otherwise fold their constant factors together, round them
+// differently and move the grid by an ulp, which moves flowers (flowerCell).
+vec4 flowerLayer(int layer, vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
+    const float kReach = 1.6 * 1.01;
+    float fl = float(layer);
+    precise float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
+    precise vec2 vel = vec2(-0.004, -0.05) * Drift * (1.0 + 0.5 * fl);
+    vec2 gridPos = (P - vel * time) / cell;
+    vec2 id0 = floor(gridPos);
+    ivec2 first = ivec2(step(0.5, gridPos - id0)) - 1;  // -1 in the lower half, 0 in the upper
+
+    uint candidates = 0u;  // bit k: candidate k may draw here
+    for (int k = 0; k < 4; ++k) {
+        vec2 id, c;
+        vec3 h;
+        flowerCell(k, id0, first, fl, cell, vel, id, h, c);
+        float reach = cell * (0.18 + 0.2 * h.x) * kReach;
+        vec2 d = P - c;
+        d.x = max(abs(d.x) - cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
+        if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);
+    }
+
+    do {
+        int k = findLSB(candidates);  // the lowest first: loop order
+        candidates &= candidates - 1u;
+        if (k < 0) break;  // no candidate at all
+        vec2 id, c;
+        vec3 h;
+        flowerCell(k, id0, first, fl, cell, vel, id, h, c);
+        c += flowerSway(h, cell);
+        // Cells near the person carry flowers up to 7 times as often.
+        // The field has one level: read it there explicitly, as the
+        // implicit level is undefined in this non-uniform loop.
+        float near = textureLod(maskField, clamp(toUV(c), 0.0, 1.0), 0.0).b;
+        if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
+        float R = cell * (0.18 + 0.2 * h.x);
+        float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
+        vec2 q = rot2(theta) * (P - c);
+        res = over(petalfall(q, R, base, tip, inner, px / R * 1.5), res);
+    } while (candidates != 0u);
+    return res;
+}
+
 void main() {
     vec2 uv = i_uv / maxUV;
     vec2 P = toP(uv);
@@ -111,44 +161,8 @@ void main() {
     // its hash is below the largest density threshold (Density x 1.75, the
     // threshold where the person is). The second sweep draws those in the
     // same order, with the field read, the density test and the shape.
-    const float kReach = 1.6 * 1.01;
-    for (int layer = 0; layer < 2; ++layer) {
-        float fl = float(layer);
-        float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
-        vec2 vel = vec2(-0.004, -0.05) * Drift * (1.0 + 0.5 * fl);
-        vec2 gridPos = (P - vel * time) / cell;
-        vec2 id0 = floor(gridPos);
-        ivec2 first = ivec2(step(0.5, gridPos - id0)) - 1;  // -1 in the lower half, 0 in the upper
-
-        uint candidates = 0u;  // bit k: candidate k may draw here
-        for (int k = 0; k < 4; ++k) {
-            vec2 id, c;
-            vec3 h;
-            flowerCell(k, id0, first, fl, cell, vel, id, h, c);
-            float reach = cell * (0.18 + 0.2 * h.x) * kReach;
-            vec2 d = P - c;
-            d.x = max(abs(d.x) - cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
-            if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);
-        }
-
-        while (candidates != 0u) {
-            int k = findLSB(candidates);  // the lowest first: loop order
-            candidates &= candidates - 1u;
-            vec2 id, c;
-            vec3 h;
-            flowerCell(k, id0, first, fl, cell, vel, id, h, c);
-            c += flowerSway(h, cell);
-            // Cells near the person carry flowers up to 7 times as often.
-            // The field has one level: read it there explicitly, as the
-            // implicit level is undefined in this non-uniform loop.
-            float near = textureLod(maskField, clamp(toUV(c), 0.0, 1.0), 0.0).b;
-            if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
-            float R = cell * (0.18 + 0.2 * h.x);
-            float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
-            vec2 q = rot2(theta) * (P - c);
-            res = over(petalfall(q, R, base, tip, inner, px / R * 1.5), res);
-        }
-    }
+    res = flowerLayer(0, P, base, tip, inner, px, res);
+    res = flowerLayer(1, P, base, tip, inner, px, res);
 
     // Rare dust sparkles, strongest on and near the person.
     float d = step(0.997, hash21(floor(gl_FragCoord.xy / 2.0) + floor(time * 3.0)))
