@@ -36,7 +36,8 @@ void main()
 
     // Lucas-Kanade sums over a 5 x 5 window, gradients per uv unit.
     float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
-    for (int j = -2; j <= 2; ++j) {
+    int j = -2;
+    do {
         for (int i = -2; i <= 2; ++i) {
             vec2 q = uv + vec2(float(i), float(j)) * e * 1.5;
             vec2 g = vec2(signalAt(q + vec2(e.x, 0.0)) - signalAt(q - vec2(e.x, 0.0)),
@@ -50,7 +51,8 @@ void main()
             Sxt += g.x * t * w;
             Syt += g.y * t * w;
         }
-    }
+        ++j;
+    } while (j <= 2);
     // Tikhonov-regularised solve; keying and sensor noise is not motion.
     float tr = Sxx + Syy;
     float lam = tr * 0.02 + 0.001;
