@@ -34,7 +34,9 @@ void main()
     vec4 Pp = texture(physTex, uv);
     vec4 Vp = texture(physVTex, uv);
 
-    // Lucas-Kanade sums over a 5 x 5 window, gradients per uv unit.
+    // Lucas-Kanade sums over a 5 x 5 window, gradients per uv unit. The
+    // rows' loop tests at its end: too big for the compiler to unroll, a
+    // loop tested at the top costs llvmpipe a sixth, masked-off pass.
     float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
     int j = -2;
     do {
