@@ -71,49 +71,74 @@ vec2 flowerSway(vec3 h, float cell) {
     return vec2(sin(time * 0.7 + h.z * 6.0) * cell * 0.1, 0.0);
 }
 
-// One layer of flowers drawn over res; main explains the two sweeps.
-//
-// main calls this once per layer instead of looping over the layers, and the
-// drawing loop tests its condition at the end: a software rasterizer runs a
-// loop's body once more, with every pixel masked off, before it sees that all
-// of them have left, so a loop over two layers cost three, and k candidates
-// k + 1 passes. cell and vel are precise: with the layer now a constant the
-// compiler would otherwise fold their constant factors together, round them
-// differently and move the grid by an ulp, which moves flowers (flowerCell).
-vec4 flowerLayer(int layer, vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
-    const float kReach = 1.6 * 1.01;
-    float fl = float(layer);
-    precise float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
-    precise vec2 vel = vec2(-0.004, -0.05) * Drift * (1.0 + 0.5 * fl);
-    vec2 gridPos = (P - vel * time) / cell;
-    vec2 id0 = floor(gridPos);
-    ivec2 first = ivec2(step(0.5, gridPos - id0)) - 1;  // -1 in the lower half, 0 in the upper
+// One layer's grid at a pixel: the layer as a float, its cell size and drift
+// velocity, and the lower-left of the 2 x 2 cells around the pixel.
+struct FlowerGrid {
+    float fl;
+    float cell;
+    vec2 vel;
+    vec2 id0;
+    ivec2 first;  // -1 in the lower (left) half of a cell, 0 in the upper
+};
 
-    uint candidates = 0u;  // bit k: candidate k may draw here
+// cell and vel are precise: with the layer a constant here the compiler would
+// otherwise fold their constant factors together, round them differently and
+// move the grid by an ulp, which moves flowers (flowerCell).
+FlowerGrid flowerGrid(int layer, vec2 P) {
+    FlowerGrid g;
+    g.fl = float(layer);
+    precise float cell = Size * 2.6 * (layer == 0 ? 1.0 : 0.6);
+    precise vec2 vel = vec2(-0.004, -0.05) * Drift * (1.0 + 0.5 * g.fl);
+    g.cell = cell;
+    g.vel = vel;
+    vec2 gridPos = (P - vel * time) / cell;
+    g.id0 = floor(gridPos);
+    g.first = ivec2(step(0.5, gridPos - g.id0)) - 1;
+    return g;
+}
+
+// The first sweep over one layer (main explains it): bit k set when
+// candidate k may draw at P.
+uint flowerCandidates(FlowerGrid g, vec2 P) {
+    const float kReach = 1.6 * 1.01;
+    uint candidates = 0u;
     for (int k = 0; k < 4; ++k) {
         vec2 id, c;
         vec3 h;
-        flowerCell(k, id0, first, fl, cell, vel, id, h, c);
-        float reach = cell * (0.18 + 0.2 * h.x) * kReach;
+        flowerCell(k, g.id0, g.first, g.fl, g.cell, g.vel, id, h, c);
+        float reach = g.cell * (0.18 + 0.2 * h.x) * kReach;
         vec2 d = P - c;
-        d.x = max(abs(d.x) - cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
+        d.x = max(abs(d.x) - g.cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
         if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);
     }
+    return candidates;
+}
 
+// The second sweep: draws the candidates of both layers over res, the first
+// layer's before the second's, each in loop order.
+//
+// One loop for both layers, tested at its end: a software rasterizer runs a
+// loop's body once more, with every pixel masked off, before it sees that
+// all of them have left, and runs a body at least once. So n candidates cost
+// n passes (one when there are none) rather than one more per layer.
+vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
+    FlowerGrid grids[2] = FlowerGrid[2](flowerGrid(0, P), flowerGrid(1, P));
+    uint candidates = flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 4u);
     do {
-        int k = findLSB(candidates);  // the lowest first: loop order
+        int bit = findLSB(candidates);  // the lowest first: loop order
         candidates &= candidates - 1u;
-        if (k < 0) break;  // no candidate at all
+        if (bit < 0) break;  // no candidate at all
+        FlowerGrid g = bit < 4 ? grids[0] : grids[1];
         vec2 id, c;
         vec3 h;
-        flowerCell(k, id0, first, fl, cell, vel, id, h, c);
-        c += flowerSway(h, cell);
+        flowerCell(bit & 3, g.id0, g.first, g.fl, g.cell, g.vel, id, h, c);
+        c += flowerSway(h, g.cell);
         // Cells near the person carry flowers up to 7 times as often.
         // The field has one level: read it there explicitly, as the
         // implicit level is undefined in this non-uniform loop.
         float near = textureLod(maskField, clamp(toUV(c), 0.0, 1.0), 0.0).b;
         if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
-        float R = cell * (0.18 + 0.2 * h.x);
+        float R = g.cell * (0.18 + 0.2 * h.x);
         float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
         vec2 q = rot2(theta) * (P - c);
         res = over(petalfall(q, R, base, tip, inner, px / R * 1.5), res);
@@ -161,8 +186,7 @@ void main() {
     // its hash is below the largest density threshold (Density x 1.75, the
     // threshold where the person is). The second sweep draws those in the
     // same order, with the field read, the density test and the shape.
-    res = flowerLayer(0, P, base, tip, inner, px, res);
-    res = flowerLayer(1, P, base, tip, inner, px, res);
+    res = drawFlowers(P, base, tip, inner, px, res);
 
     // Rare dust sparkles, strongest on and near the person.
     float d = step(0.997, hash21(floor(gl_FragCoord.xy / 2.0) + floor(time * 3.0)))
