@@ -1,5 +1,6 @@
 #include "debris/DebrisStage.h"
 
+#include "debris/PassText.h"
 #include "debris_glsl.h"
 #include "pipeline/FieldProgram.h"
 
@@ -78,9 +79,9 @@ bool DebrisStage::ensurePrograms() {
         compileFieldProgram(simulationProgram_, glsl::simulation, "debris simulation",
                             {"fxTex", "s0Tex", "s1Tex", "s2Tex", "physTex", "fieldTex", "motionTex", "s3Tex"}) &&
         compileFieldProgram(atlasProgram_, glsl::atlas, "debris atlas", {"fxTex", "prevAtlas", "s0Tex", "s2Tex"}) &&
-        compileFieldProgram(binsProgram_, glsl::bins, "debris bins",
+        compileFieldProgram(binsProgram_, withPieceView(glsl::bins).c_str(), "debris bins",
                             {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}) &&
-        compileFieldProgram(renderProgram_, glsl::render, "debris render",
+        compileFieldProgram(renderProgram_, withPieceView(glsl::render).c_str(), "debris render",
                             {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"});
     if (!compiled) {
         // The layer stays off until GL release.

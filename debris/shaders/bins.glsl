@@ -30,7 +30,6 @@ uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
 
-const float DCAM = 2.0;       // camera distance, frame heights
 const float kMargin = 0.002;  // frame heights
 
 void main()
@@ -41,7 +40,6 @@ void main()
     vec2 hi = (tile + 1.0) / tiles;
     vec2 loP = vec2(lo.x * aspect, lo.y);
     vec2 hiP = vec2(hi.x * aspect, hi.y);
-    vec2 C = vec2(aspect * 0.5, 0.5);  // the frame's centre
     bool inFloorBand = lo.y < 0.08 + kMargin;
 
     uint words[4] = uint[4](0u, 0u, 0u, 0u);
@@ -54,14 +52,10 @@ void main()
         vec4 S2 = texelFetch(s2Tex, texel, 0);
         vec4 S3 = texelFetch(s3Tex, texel, 0);
 
-        // The render pass's projection and reach.
-        float persp = DCAM / max(DCAM + S3.r, 0.35);
-        vec2 cp = C + (vec2(S0.r * aspect, S0.g) - C) * persp;
-        vec2 vP = vec2(S0.b * aspect, S0.a) * persp;
-        float spd = length(vP);
-        float sz0 = S2.r * persp;
-        float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2
-                  + spd * lastDt * 1.5;
+        // The render pass's projection and reach (piece_view.glsl).
+        PieceView view = viewPiece(S0, S2, S3, aspect, lastDt, mStretch, mExpand, mFlutA);
+        vec2 cp = view.centre;
+        float ext = view.reach;
 
         // From the tile's nearest point to the centre.
         vec2 gap = cp - clamp(cp, loP, hiP);

@@ -3,7 +3,8 @@
 // debris pieces drawn over and behind it, straight into the host's output.
 //
 // Every output pixel walks all pieces in index order. A piece is projected
-// with a camera DCAM frame heights in front of the performer, shaped by the
+// with a camera DCAM frame heights in front of the performer (viewPiece in
+// piece_view.glsl, which goes ahead of this text), shaped by the
 // material's shape in its own rotated, tilted frame, lit like an object in
 // the room (key light, light bounced from the effect around the pixel and
 // from the floor), faded by age and depth, and composed over the pieces
@@ -56,7 +57,6 @@ uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;  // 0 fragment, 1 polygon, 2 leaf, 3 drop, 4 gas, 5 light, 6 spark, 7 grain, else square
 
-const float DCAM = 2.0;                            // camera distance, frame heights
 const vec3 Lk = vec3(-0.4472, 0.6202, 0.6202);     // key light direction
 const vec2 ctr = vec2(0.5);                        // a tile's centre
 
@@ -110,7 +110,6 @@ void main()
 {
     vec4 f = texture(fxTex, uv);
     vec2 P = vec2(uv.x * aspect, uv.y);  // aspect-true: x in frame heights
-    vec2 C = vec2(aspect * 0.5, 0.5);    // the frame's centre
 
     vec4 front = vec4(0.0);
     vec4 back = vec4(0.0);
@@ -155,15 +154,13 @@ void main()
         vec4 S2 = texelFetch(s2Tex, texel, 0);
         vec4 S3 = texelFetch(s3Tex, texel, 0);
 
-        // Perspective: nearer pieces (negative z) are bigger.
-        float persp = DCAM / max(DCAM + S3.r, 0.35);
-        vec2 cp = C + (vec2(S0.r * aspect, S0.g) - C) * persp;
-        vec2 vP = vec2(S0.b * aspect, S0.a) * persp;
-        float spd = length(vP);
-        float sz0 = S2.r * persp;
-        // How far the piece can reach, with stretch, growth, flutter and blur.
-        float ext = sz0 * (1.0 + mStretch * spd * 8.0) * (1.0 + mExpand) * 1.7 + mFlutA * 0.2
-                  + spd * lastDt * 1.5;
+        PieceView view = viewPiece(S0, S2, S3, aspect, lastDt, mStretch, mExpand, mFlutA);
+        float persp = view.persp;
+        vec2 cp = view.centre;
+        vec2 vP = view.velocity;
+        float spd = view.speed;
+        float sz0 = view.size;
+        float ext = view.reach;
         vec2 dp0 = P - cp;
 
         // Contact shadow of a living piece close to the floor.

@@ -14,6 +14,7 @@
 
 #include "RenderReference.h"
 #include "GpuTestSupport.h"
+#include "debris/PassText.h"
 #include "debris_glsl.h"
 #include "ffgl/ScreenQuad.h"
 #include "pipeline/FieldProgram.h"
@@ -59,9 +60,9 @@ protected:
         ASSERT_TRUE(quad.create());
         ASSERT_TRUE(compileFieldProgram(atlasProgram, glsl::atlas, "debris atlas",
                                         {"fxTex", "prevAtlas", "s0Tex", "s2Tex"}));
-        ASSERT_TRUE(compileFieldProgram(binsProgram, glsl::bins, "debris bins",
+        ASSERT_TRUE(compileFieldProgram(binsProgram, withPieceView(glsl::bins).c_str(), "debris bins",
                                         {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}));
-        ASSERT_TRUE(compileFieldProgram(renderProgram, glsl::render, "debris render",
+        ASSERT_TRUE(compileFieldProgram(renderProgram, withPieceView(glsl::render).c_str(), "debris render",
                                         {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}));
         for (ffgl::RenderTarget& s : state) ASSERT_TRUE(s.create(kPieces, 1, GL_RGBA32F));
     }
