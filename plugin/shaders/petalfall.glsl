@@ -117,10 +117,11 @@ uint flowerCandidates(FlowerGrid g, vec2 P) {
 // The second sweep: draws the candidates of both layers over res, the first
 // layer's before the second's, each in loop order.
 //
-// One loop for both layers, tested at its end: a software rasterizer runs a
-// loop's body once more, with every pixel masked off, before it sees that
-// all of them have left, and runs a body at least once. So n candidates cost
-// n passes (one when there are none) rather than one more per layer.
+// One loop for both layers, tested at its end. A software rasterizer shades
+// many pixels at once and leaves a loop only at its end, once every pixel
+// has left: a loop tested at its top costs one more pass with every pixel
+// masked off, and any loop costs at least one pass. Written this way, n
+// candidates cost n passes (one when there are none), not one more per layer.
 vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
     FlowerGrid grids[2] = FlowerGrid[2](flowerGrid(0, P), flowerGrid(1, P));
     uint candidates = flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 4u);
