@@ -28,11 +28,6 @@ void seed(const ffgl::RenderTarget& target, float r, float g, float b, float a) 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// A grey disc on a transparent picture, in input texels (GL rows).
-host::Image disc(double centreX, double centreY, double radius) {
-    return pipetest::disc(centreX, centreY, radius, kBodyGrey);
-}
-
 class BodyPhysicsGpuTest : public EffectHarness {
 protected:
     void startCase() {
@@ -49,7 +44,7 @@ TEST_F(BodyPhysicsGpuTest, WarmUpMovesNothingButRecordsTheSignal) {
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         // The performer jumps between the two frames: no velocity all the same.
-        ASSERT_TRUE(runFrame(disc(300 + 80 * frame, 270, 90), seconds_ += kFrame));
+        ASSERT_TRUE(runFrame(disc(300 + 80 * frame, 270, 90, kBodyGrey), seconds_ += kFrame));
         const Readback<float> phys = physics();
         for (int channel : {kR, kG, kB, kA})
             expectChannel(phys, channel, [](int, int) { return 0.0; }, [](double) { return 0.0; }, "physics field");
@@ -77,7 +72,7 @@ TEST_F(BodyPhysicsGpuTest, AMovingPerformerGetsItsVelocity) {
         SCOPED_TRACE(c.what);
         startCase();
         for (int frame = 0; frame < kFrames; ++frame)
-            ASSERT_TRUE(runFrame(disc(480 + c.stepX * frame, 270 + c.stepY * frame, 90), seconds_ += kFrame));
+            ASSERT_TRUE(runFrame(disc(480 + c.stepX * frame, 270 + c.stepY * frame, 90, kBodyGrey), seconds_ += kFrame));
 
         // 4 input texels a frame at 60 fps is 2 field texels a frame: 0.25
         // of the width or 0.44 of the height per second. Measured on the

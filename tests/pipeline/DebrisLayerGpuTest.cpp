@@ -16,10 +16,6 @@ namespace {
 constexpr Rgba8 kPieceGrey{160, 160, 160, 255};
 constexpr float kNone = 0.0f, kSolid = 3.0f;  // "Material" labels 0 and 3
 
-host::Image greyDisc(double centreX, double centreY, double radius) {
-    return disc(centreX, centreY, radius, kPieceGrey);
-}
-
 // The four state textures of the 96 pieces, newest copy, as read back.
 std::vector<Readback<float>> stateOf(const DebrisStage& debris) {
     std::vector<Readback<float>> state;
@@ -46,12 +42,12 @@ protected:
     // A disc sweeping across the picture: the body moves fast everywhere.
     [[nodiscard]] bool sweep(int frames) {
         for (int i = 0; i < frames; ++i)
-            if (!runFrame(greyDisc(300 + 10 * step_++, 270, 110), seconds_ += kFrame)) return false;
+            if (!runFrame(disc(300 + 10 * step_++, 270, 110, kPieceGrey), seconds_ += kFrame)) return false;
         return true;
     }
     [[nodiscard]] bool stand(int frames) {
         for (int i = 0; i < frames; ++i)
-            if (!runFrame(greyDisc(300 + 10 * step_, 270, 110), seconds_ += kFrame)) return false;
+            if (!runFrame(disc(300 + 10 * step_, 270, 110, kPieceGrey), seconds_ += kFrame)) return false;
         return true;
     }
 
