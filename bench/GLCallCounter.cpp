@@ -26,7 +26,9 @@
     X(ProgramUniform4f) X(PushDebugGroup) X(QueryCounter) X(RenderbufferStorage) X(SamplerParameteri)          \
     X(ShaderSource) X(Uniform1f) X(Uniform1fv) X(Uniform1i) X(Uniform1iv) X(Uniform2f) X(Uniform2fv)           \
     X(Uniform2i) X(Uniform3f) X(Uniform3fv) X(Uniform4f) X(Uniform4fv) X(UniformMatrix3fv) X(UniformMatrix4fv) \
-    X(UseProgram) X(VertexAttribPointer)
+    X(UseProgram) X(VertexAttribPointer)                                                                       \
+    X(IsEnabledi) X(Enablei) X(Disablei) X(GetBooleani_v) X(GetIntegeri_v) X(ColorMaski) X(BlendFuncSeparatei) \
+    X(BlendEquationi) X(BlendEquationSeparatei)
 
 // GL 1.1 functions modules link from libGL: result, name, parameters,
 // arguments.

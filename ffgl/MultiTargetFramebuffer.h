@@ -10,12 +10,15 @@
 
 #include "ffgl/GL.h"
 #include "ffgl/RenderTarget.h"
+#include "ffgl/ScopedBindings.h"
 
 namespace ffgl {
 
 class MultiTargetFramebuffer {
 public:
-    static constexpr int kMaxTargets = 4;
+    // The frame's raster-state scope puts this many draw buffers in their
+    // default blend and colour mask; more would meet the host's settings.
+    static constexpr int kMaxTargets = kMaxDrawBuffersWritten;
 
     MultiTargetFramebuffer() = default;
     MultiTargetFramebuffer(const MultiTargetFramebuffer&) = delete;

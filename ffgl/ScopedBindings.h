@@ -105,11 +105,18 @@ private:
     GLint previous_ = 0;
 };
 
+// The most draw buffers any pass of this plugin writes at once (the body
+// physics writes two). Blending and the colour mask are per draw buffer, so
+// each of these must be put in its default, not only buffer 0.
+constexpr int kMaxDrawBuffersWritten = 2;
+
 // The fixed-function state that changes what a full-screen draw or a clear
-// writes, put in its default for a scope: no blending, no scissor, depth or
-// stencil test, no face culling, every colour channel writable. A host may
-// leave any of these on; passes that must write every pixel as computed
-// run inside this scope. Only what was changed is restored.
+// writes, put in its default for a scope: no blending on any draw buffer a
+// pass writes, no scissor, depth or stencil test, no face culling, every
+// colour channel of those buffers writable. A host may leave any of these
+// on; passes that must write every pixel as computed run inside this scope.
+// Only what was changed is restored, buffer by buffer, so a host's
+// different settings per buffer come back as they were.
 class ScopedDefaultRasterState {
 public:
     ScopedDefaultRasterState() {
@@ -117,25 +124,35 @@ public:
             wasEnabled_[i] = glIsEnabled(kCapabilities[i]) == GL_TRUE;
             if (wasEnabled_[i]) glDisable(kCapabilities[i]);
         }
-        glGetBooleanv(GL_COLOR_WRITEMASK, colourMask_);
-        maskChanged_ = !(colourMask_[0] && colourMask_[1] && colourMask_[2] && colourMask_[3]);
-        if (maskChanged_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (GLuint buffer = 0; buffer < kMaxDrawBuffersWritten; ++buffer) {
+            blendWasEnabled_[buffer] = glIsEnabledi(GL_BLEND, buffer) == GL_TRUE;
+            if (blendWasEnabled_[buffer]) glDisablei(GL_BLEND, buffer);
+            GLboolean* mask = colourMasks_[buffer];
+            glGetBooleani_v(GL_COLOR_WRITEMASK, buffer, mask);
+            maskChanged_[buffer] = !(mask[0] && mask[1] && mask[2] && mask[3]);
+            if (maskChanged_[buffer]) glColorMaski(buffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
     }
     ~ScopedDefaultRasterState() {
         for (int i = 0; i < kCapabilityCount; ++i)
             if (wasEnabled_[i]) glEnable(kCapabilities[i]);
-        if (maskChanged_) glColorMask(colourMask_[0], colourMask_[1], colourMask_[2], colourMask_[3]);
+        for (GLuint buffer = 0; buffer < kMaxDrawBuffersWritten; ++buffer) {
+            if (blendWasEnabled_[buffer]) glEnablei(GL_BLEND, buffer);
+            const GLboolean* mask = colourMasks_[buffer];
+            if (maskChanged_[buffer]) glColorMaski(buffer, mask[0], mask[1], mask[2], mask[3]);
+        }
     }
     ScopedDefaultRasterState(const ScopedDefaultRasterState&) = delete;
     ScopedDefaultRasterState& operator=(const ScopedDefaultRasterState&) = delete;
 
 private:
-    static constexpr int kCapabilityCount = 5;
-    static constexpr GLenum kCapabilities[kCapabilityCount] = {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST,
-                                                               GL_STENCIL_TEST, GL_CULL_FACE};
+    static constexpr int kCapabilityCount = 4;
+    static constexpr GLenum kCapabilities[kCapabilityCount] = {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST,
+                                                               GL_CULL_FACE};
     bool wasEnabled_[kCapabilityCount] = {};
-    GLboolean colourMask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    bool maskChanged_ = false;
+    bool blendWasEnabled_[kMaxDrawBuffersWritten] = {};
+    GLboolean colourMasks_[kMaxDrawBuffersWritten][4] = {};
+    bool maskChanged_[kMaxDrawBuffersWritten] = {};
 };
 
 }  // namespace ffgl

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace orin::host {
 namespace {
@@ -143,6 +144,27 @@ GLStateSnapshot GLStateSnapshot::capture() {
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     r.add("GL_COLOR_WRITEMASK", {mask[0], mask[1], mask[2], mask[3]}, Format::Boolean);
+    // Blending and the colour mask are kept per draw buffer; the names above
+    // are draw buffer 0's. A plugin that draws into several buffers at once
+    // meets the host's settings of the others too.
+    const GLint drawBuffers = getInteger(GL_MAX_DRAW_BUFFERS);
+    for (GLint buffer = 1; buffer < drawBuffers; ++buffer) {
+        const std::string suffix = " (draw buffer " + std::to_string(buffer) + ")";
+        const auto index = static_cast<GLuint>(buffer);
+        r.add("GL_BLEND" + suffix, {glIsEnabledi(GL_BLEND, index) ? 1 : 0}, Format::Boolean);
+        for (const auto& [name, pname] : {std::pair<const char*, GLenum>{"GL_BLEND_EQUATION_RGB", GL_BLEND_EQUATION_RGB},
+                                          {"GL_BLEND_EQUATION_ALPHA", GL_BLEND_EQUATION_ALPHA},
+                                          {"GL_BLEND_SRC_RGB", GL_BLEND_SRC_RGB},
+                                          {"GL_BLEND_DST_RGB", GL_BLEND_DST_RGB},
+                                          {"GL_BLEND_SRC_ALPHA", GL_BLEND_SRC_ALPHA},
+                                          {"GL_BLEND_DST_ALPHA", GL_BLEND_DST_ALPHA}}) {
+            GLint value = 0;
+            glGetIntegeri_v(pname, index, &value);
+            r.add(name + suffix, {value}, Format::Enum);
+        }
+        glGetBooleani_v(GL_COLOR_WRITEMASK, index, mask);
+        r.add("GL_COLOR_WRITEMASK" + suffix, {mask[0], mask[1], mask[2], mask[3]}, Format::Boolean);
+    }
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     r.add("GL_COLOR_CLEAR_VALUE", {floatBits(clear[0]), floatBits(clear[1]), floatBits(clear[2]), floatBits(clear[3])},
@@ -225,12 +247,15 @@ std::vector<std::string> describeRestingStateViolations(const GLStateSnapshot& s
         {"GL_PACK_ROW_LENGTH", {0}},
     };
     std::vector<std::string> lines;
-    for (const auto& expected : fixed) {
-        const GLStateEntry* entry = snapshot.find(expected.name);
-        if (!entry || entry->value == expected.value) continue;
-        GLStateEntry wanted = *entry;
-        wanted.value = expected.value;
-        lines.push_back(entry->name + ": " + entry->valueText() + " (expected " + wanted.valueText() + ")");
+    for (const auto& entry : snapshot.entries()) {
+        // Per-draw-buffer entries rest where draw buffer 0's do.
+        const std::string name = entry.name.substr(0, entry.name.find(" (draw buffer "));
+        for (const auto& expected : fixed) {
+            if (name != expected.name || entry.value == expected.value) continue;
+            GLStateEntry wanted = entry;
+            wanted.value = expected.value;
+            lines.push_back(entry.name + ": " + entry.valueText() + " (expected " + wanted.valueText() + ")");
+        }
     }
     for (const auto& entry : snapshot.entries()) {
         const bool perUnit = entry.name.rfind("GL_TEXTURE_BINDING_2D (", 0) == 0 ||

@@ -15,9 +15,9 @@ PassRunner::PassRunner(const ffgl::ScreenQuad& quad, bool debugLabels) : quad_(q
 PassRunner::~PassRunner() {
     restoreHostTarget();
     if (hostBlendSaved_) {
-        glBlendFuncSeparate(static_cast<GLenum>(hostBlend_[0]), static_cast<GLenum>(hostBlend_[1]),
-                            static_cast<GLenum>(hostBlend_[2]), static_cast<GLenum>(hostBlend_[3]));
-        glBlendEquationSeparate(static_cast<GLenum>(hostBlend_[4]), static_cast<GLenum>(hostBlend_[5]));
+        glBlendFuncSeparatei(kBlendBuffer, static_cast<GLenum>(hostBlend_[0]), static_cast<GLenum>(hostBlend_[1]),
+                             static_cast<GLenum>(hostBlend_[2]), static_cast<GLenum>(hostBlend_[3]));
+        glBlendEquationSeparatei(kBlendBuffer, static_cast<GLenum>(hostBlend_[4]), static_cast<GLenum>(hostBlend_[5]));
     }
     if (vertexArrayChanged_) glBindVertexArray(0);
     if (programChanged_) glUseProgram(0);
@@ -76,7 +76,7 @@ bool PassRunner::bind(const PassDescription& pass) {
 }
 
 void PassRunner::unbind(const PassDescription& pass) {
-    if (pass.blend) glDisable(GL_BLEND);
+    if (pass.blend) glDisablei(GL_BLEND, kBlendBuffer);
     if (debugLabels_) glPopDebugGroup();
 }
 
@@ -147,12 +147,13 @@ void PassRunner::setBlend(const BlendState& blend) {
     if (!hostBlendSaved_) {
         const GLenum names[6] = {GL_BLEND_SRC_RGB,   GL_BLEND_DST_RGB,        GL_BLEND_SRC_ALPHA,
                                  GL_BLEND_DST_ALPHA, GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA};
-        for (int i = 0; i < 6; ++i) glGetIntegerv(names[i], &hostBlend_[i]);
+        for (int i = 0; i < 6; ++i) glGetIntegeri_v(names[i], kBlendBuffer, &hostBlend_[i]);
         hostBlendSaved_ = true;
     }
-    glBlendFuncSeparate(blend.sourceColour, blend.destinationColour, blend.sourceAlpha, blend.destinationAlpha);
-    glBlendEquation(blend.equation);
-    glEnable(GL_BLEND);
+    glBlendFuncSeparatei(kBlendBuffer, blend.sourceColour, blend.destinationColour, blend.sourceAlpha,
+                         blend.destinationAlpha);
+    glBlendEquationi(kBlendBuffer, blend.equation);
+    glEnablei(GL_BLEND, kBlendBuffer);
 }
 
 }  // namespace orin

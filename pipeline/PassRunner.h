@@ -110,7 +110,11 @@ private:
     std::array<UniformValue, kCachedUniforms> uniformCache_;
     int cachedUniforms_ = 0;
 
-    // The host's blend settings, saved when the first blending pass runs.
+    // Blending passes draw into one target: only draw buffer 0's blend
+    // state is set, so a host's own settings of the other buffers stay.
+    static constexpr GLuint kBlendBuffer = 0;
+    // The host's blend settings of that buffer, saved when the first
+    // blending pass runs.
     bool hostBlendSaved_ = false;
     GLint hostBlend_[6] = {};
 };

@@ -44,16 +44,19 @@ void PrintTo(const FrameCostCase& configuration, std::ostream* out) { *out << co
 
 const FrameCostCase kFrameCostCases[] = {
     // The body physics drawn once a frame instead of twice: 4 calls fewer
-    // in every configuration.
-    {"DefaultParameters", {}, 134},
-    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 147},
-    {"Motion", {{"Motion_Mode", "Motion"}}, 144},
-    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 125},
+    // in every configuration. Then 2 more in every configuration: the
+    // physics writes a second draw buffer, whose blend switch and colour
+    // mask the frame must read (and put in their default) as well as
+    // buffer 0's.
+    {"DefaultParameters", {}, 136},
+    {"RenderScaleHalf", {{"Render_Scale", "50%"}}, 149},
+    {"Motion", {{"Motion_Mode", "Motion"}}, 146},
+    {"FullFrameNoEdgeSmooth", {{"Scope", "Full Frame"}, {"Edge_Smooth", "0"}}, 127},
     // 232 -> 243: the debris bins pass (its target, viewport, program, six
     // uniforms, and the render pass's bin texture on a unit of its own) buys
     // a render pass that visits only the pieces near each pixel; then 4
-    // fewer for the physics.
-    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 239},
+    // fewer for the physics and 2 more for draw buffer 1's state.
+    {"DebrisSparks", {{"Material", "Sparks"}, {"Debris", "1"}}, 241},
 };
 
 // State queries stall a threaded driver; a frame reads only the host's

@@ -1,7 +1,7 @@
 // The plugin as a guest in the host's context: whatever state the host left
-// on when it calls PROCESS_OPENGL (blending, scissor, a partial colour mask,
-// face culling, a depth test, a pixel-unpack buffer, another texture unit,
-// its own clear colour), the frames come out exactly as from a clean entry,
+// on when it calls PROCESS_OPENGL (blending or a partial colour mask on any
+// draw buffer, scissor, face culling, a depth test, a pixel-unpack buffer,
+// another texture unit, its own clear colour), the frames come out exactly as from a clean entry,
 // and every piece of state is as the host left it afterwards, except the
 // program and the active texture unit, which the host contract asks back as
 // 0 and unit 0.
@@ -90,6 +90,28 @@ const std::vector<HostSetting>& hostSettings() {
          }},
         {"red and alpha writes off", [](GLuint) { glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_FALSE); },
          [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+        // Blending and the colour mask are kept per draw buffer: a pass that
+        // writes a second buffer meets these, which buffer 0's state hides.
+        {"draw buffer 1 keeps what it holds (blending ZERO, ONE)",
+         [](GLuint) {
+             glEnablei(GL_BLEND, 1);
+             glBlendFunci(1, GL_ZERO, GL_ONE);
+         },
+         [] {
+             glDisablei(GL_BLEND, 1);
+             glBlendFunci(1, GL_ONE, GL_ZERO);
+         }},
+        {"draw buffer 1 writes no channel", [](GLuint) { glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE); },
+         [] { glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+        {"blending on draw buffer 0 only",
+         [](GLuint) {
+             glEnablei(GL_BLEND, 0);
+             glBlendFunci(0, GL_ONE, GL_ONE);
+         },
+         [] {
+             glDisablei(GL_BLEND, 0);
+             glBlendFunci(0, GL_ONE, GL_ZERO);
+         }},
         {"front faces culled",
          [](GLuint) {
              glEnable(GL_CULL_FACE);
