@@ -1,7 +1,5 @@
 #include "diagnostics/PassTimer.h"
 
-#include <algorithm>
-
 #include "ffgl/Platform.h"
 
 namespace orin {
@@ -26,8 +24,13 @@ void PassTimer::begin(int bracket) {
     if (!enabled_ || bracket < 0 || bracket >= kBracketCount) return;
     const void* context = ffgl::platform::currentGLContext();
     if (context_ != context) useContext(context);
-    if (active_ >= 0) glEndQuery(GL_TIME_ELAPSED);
-    glBeginQuery(GL_TIME_ELAPSED, queries_[bracket]);
+    if (active_ < 0)
+        renewLostQueries();  // the frame's first bracket
+    else
+        glEndQuery(GL_TIME_ELAPSED);
+    ContextQueries& queries = contexts_[current_];
+    glBeginQuery(GL_TIME_ELAPSED, queries.names[bracket]);
+    queries.begun |= 1u << bracket;
     pending_[bracket] = true;
     active_ = bracket;
 }
@@ -36,21 +39,33 @@ void PassTimer::useContext(const void* context) {
     context_ = context;
     active_ = -1;
     for (bool& pending : pending_) pending = false;
-    for (ContextQueries& known : contexts_) {
-        if (known.context != context) continue;
-        // A context destroyed and a new one made at the same address has
-        // none of these names: make them again there.
-        const bool alive = std::any_of(known.names.begin(), known.names.end(),
-                                       [](GLuint name) { return glIsQuery(name) == GL_TRUE; });
-        if (!alive) glGenQueries(kBracketCount, known.names.data());
-        queries_ = known.names.data();
+    for (std::size_t i = 0; i < contexts_.size(); ++i) {
+        if (contexts_[i].context != context) continue;
+        current_ = i;
         return;
     }
     ContextQueries fresh;
     fresh.context = context;
     glGenQueries(kBracketCount, fresh.names.data());
     contexts_.push_back(fresh);
-    queries_ = contexts_.back().names.data();
+    current_ = contexts_.size() - 1;
+}
+
+// A generated name becomes a query object only when it is first begun, so
+// only a name begun before can tell: if it is no longer a query, the context
+// under this handle has lost the whole set (destroyed and made again, or
+// deleted behind our back). One glIsQuery per frame. The old names are not
+// deleted: in a new context they may belong to someone else.
+void PassTimer::renewLostQueries() {
+    ContextQueries& queries = contexts_[current_];
+    for (int k = 0; k < kBracketCount; ++k) {
+        if (!(queries.begun & (1u << k))) continue;
+        if (glIsQuery(queries.names[k]) == GL_TRUE) return;
+        glGenQueries(kBracketCount, queries.names.data());
+        queries.begun = 0;
+        for (bool& pending : pending_) pending = false;
+        return;
+    }
 }
 
 void PassTimer::endFrame() {
@@ -60,7 +75,7 @@ void PassTimer::endFrame() {
     for (int k = 0; k < kBracketCount; ++k) {
         if (!pending_[k]) continue;
         GLuint64 nanoseconds = 0;
-        glGetQueryObjectui64v(queries_[k], GL_QUERY_RESULT, &nanoseconds);  // waits for the GPU
+        glGetQueryObjectui64v(contexts_[current_].names[k], GL_QUERY_RESULT, &nanoseconds);  // waits for the GPU
         sumsMs_[k] += static_cast<double>(nanoseconds) / 1000000.0;
         pending_[k] = false;
     }

@@ -10,12 +10,15 @@
 // sums). Its queries live as long as the process, one set of eight per GL
 // context it has timed in, made at that context's first timed frame, so a
 // host that alternates contexts every frame does not make new ones each
-// time. It is on when the environment variable "FX_PASS_TIMES" exists,
+// time. At the start of each frame it asks whether one of its names is
+// still a query; when not (the host destroyed its context and got a new one
+// under the same handle), it makes the set again. It is on when the environment variable "FX_PASS_TIMES" exists,
 // whatever its value, when the library is loaded; later changes to the
 // environment have no effect. Off, it does nothing at all.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -52,16 +55,19 @@ private:
     struct ContextQueries {
         const void* context = nullptr;
         std::array<GLuint, kBracketCount> names{};
+        unsigned begun = 0;  // bit k: names[k] has been begun, so it is a query object
     };
     // Selects (or makes) the current context's queries; a context switch
     // drops what the previous context's frame left unread.
     void useContext(const void* context);
+    // Makes the current context's queries again if they are gone.
+    void renewLostQueries();
 
     bool enabled_;
     std::FILE* out_;
     std::vector<ContextQueries> contexts_;
     const void* context_ = nullptr;
-    GLuint* queries_ = nullptr;  // the current context's names
+    std::size_t current_ = 0;  // index of the current context's queries
     bool pending_[kBracketCount] = {};
     int active_ = -1;
     double sumsMs_[kBracketCount] = {};

@@ -26,12 +26,15 @@ std::string environmentValue(const char* name, bool* found) {
     return value ? std::string(value) : std::string();
 }
 
-// The desktop's documents folder (xdg-user-dirs), else ~/Documents.
+// The desktop's documents folder (xdg-user-dirs), else ~/Documents. An
+// unset, empty or relative XDG_CONFIG_HOME means ~/.config, as the XDG
+// base-directory rules have it.
 std::string documentsFolder() {
     bool found = false;
     const std::string home = environmentValue("HOME", &found);
     std::string configHome = environmentValue("XDG_CONFIG_HOME", &found);
-    if (configHome.empty()) configHome = home.empty() ? std::string() : home + "/.config";
+    if (configHome.empty() || configHome.front() != '/')
+        configHome = home.empty() ? std::string() : home + "/.config";
     if (!configHome.empty()) {
         std::ifstream file(configHome + "/user-dirs.dirs");
         if (file) {

@@ -1,9 +1,13 @@
 // The pass timer on its own: it prints one line of eight bracket averages
 // every 30 frames, none before, and when off it does nothing, not even make
-// its queries.
+// its queries. When its query names die under it in the context it keeps
+// using (a host that destroys its only context and gets the same handle
+// back), it makes new ones instead of timing with dead names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -98,6 +102,31 @@ TEST_F(PassTimerGpuTest, KeepsOneSetOfQueriesPerContextWhenTheHostAlternates) {
     EXPECT_EQ(host::GLObjectCensus::take().count(host::GLObjectKind::Query),
               before.count(host::GLObjectKind::Query) + kBracketCount);
     EXPECT_EQ(linesOf(out).size(), 1u) << "the 43 frames of both contexts add into one set of sums";
+}
+
+TEST_F(PassTimerGpuTest, MakesItsQueriesAgainWhenTheirNamesDieInTheSameContext) {
+    PassTimer timer(true, out);
+    frame(timer);
+    // This context's only queries are the timer's: delete them behind its
+    // back, as a context made again at the same handle has none of them.
+    const std::vector<GLuint> names = host::GLObjectCensus::take().names[std::size_t(host::GLObjectKind::Query)];
+    ASSERT_EQ(names.size(), std::size_t{kBracketCount});
+    glDeleteQueries(GLsizei(names.size()), names.data());
+
+    for (int i = 0; i < 30; ++i) frame(timer);
+    EXPECT_TRUE(gl->debugLog().noErrorsSinceClear()) << ::testing::PrintToString(gl->debugLog().errorTexts());
+    EXPECT_EQ(host::GLObjectCensus::take().count(host::GLObjectKind::Query), std::size_t{kBracketCount})
+        << "one new set, not one per frame";
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::regex format(
+        R"(passes ms: stab (\S+) fields (\S+) hist (\S+) pre (\S+) state (\S+) main (\S+) blit (\S+) debris (\S+)\n)");
+    std::smatch values;
+    ASSERT_TRUE(std::regex_match(lines[0], values, format)) << lines[0];
+    for (std::size_t k = 1; k < values.size(); ++k) {
+        const double ms = std::strtod(values[k].str().c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(ms) && ms >= 0.0) << "bracket " << k - 1 << ": " << lines[0];
+    }
 }
 
 }  // namespace

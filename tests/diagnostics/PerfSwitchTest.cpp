@@ -3,6 +3,9 @@
 // "perf_on" marker that all instances share.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -11,6 +14,7 @@
 #include "FakePerfLogWorld.h"
 #include "TempFolder.h"
 #include "diagnostics/PerfLog.h"
+#include "ffgl/Platform.h"
 #include "ffgl/XdgUserDirs.h"
 
 namespace orin::diagtest {
@@ -37,6 +41,84 @@ TEST(XdgDocumentsFolder, ReadsTheDocumentsLine) {
         {"another variable", "XDG_DOCUMENTS_DIR=\"$HOMEPATH/Documents\"\n", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ffgl::xdgDocumentsFolder(c.text, "/home/ana"), c.documents) << c.what;
+}
+
+// An environment variable put back as it was (value or absence) when the
+// scope ends.
+class RestoredVariable {
+public:
+    explicit RestoredVariable(const char* name) : name_(name) {
+        if (const char* value = ::getenv(name)) {
+            saved_ = value;
+            wasSet_ = true;
+        }
+    }
+    ~RestoredVariable() {
+        if (wasSet_)
+            ::setenv(name_, saved_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    // nullptr unsets it.
+    void set(const char* value) const {
+        if (value)
+            ::setenv(name_, value, 1);
+        else
+            ::unsetenv(name_);
+    }
+    RestoredVariable(const RestoredVariable&) = delete;
+    RestoredVariable& operator=(const RestoredVariable&) = delete;
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool wasSet_ = false;
+};
+
+// The documents folder the platform layer finds from HOME, XDG_CONFIG_HOME
+// and the user-dirs.dirs file there, over a scratch folder per row.
+TEST(LinuxDocumentsFolder, FromHomeAndTheUserDirsFile) {
+    struct Case {
+        const char* what;
+        const char* home;        // folder under the scratch folder; nullptr: unset; "": set but empty
+        const char* configHome;  // the same for XDG_CONFIG_HOME
+        std::vector<std::pair<const char*, const char*>> userDirs;  // config folder, user-dirs.dirs text
+        const char* documents;   // under the scratch folder; "": none
+        bool configHomeRelative = false;  // XDG_CONFIG_HOME given relative to the working directory
+    };
+    const char* docs = "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+    const char* elsewhere = "XDG_DOCUMENTS_DIR=\"$HOME/Elsewhere\"\n";
+    const Case cases[] = {
+        {"no user-dirs file", "home", nullptr, {}, "home/Documents"},
+        {"XDG_CONFIG_HOME unset: ~/.config", "home", nullptr, {{"home/.config", docs}}, "home/Docs"},
+        {"XDG_CONFIG_HOME empty: ~/.config", "home", "", {{"home/.config", docs}}, "home/Docs"},
+        {"XDG_CONFIG_HOME set: that folder, not ~/.config", "home", "config",
+         {{"config", elsewhere}, {"home/.config", docs}}, "home/Elsewhere"},
+        {"XDG_CONFIG_HOME set without the file", "home", "config", {{"home/.config", docs}}, "home/Documents"},
+        {"a file without the documents line", "home", nullptr, {{"home/.config", "XDG_MUSIC_DIR=\"$HOME/M\"\n"}},
+         "home/Documents"},
+        {"a relative XDG_CONFIG_HOME is ignored", "home", "config",
+         {{"config", elsewhere}, {"home/.config", docs}}, "home/Docs", true},
+        {"no HOME", nullptr, nullptr, {}, ""},
+        {"no HOME, the file naming $HOME/Docs", nullptr, "config", {{"config", docs}}, ""},
+        {"HOME empty", "", nullptr, {}, ""},
+    };
+    const RestoredVariable home("HOME"), configHome("XDG_CONFIG_HOME");
+    for (const Case& c : cases) {
+        const host::testing::TempFolder scratch;
+        auto underScratch = [&](const char* folder) { return *folder ? scratch / folder : std::string(); };
+        for (const auto& [folder, text] : c.userDirs) {
+            std::filesystem::create_directories(scratch / folder);
+            std::ofstream(scratch / folder + "/user-dirs.dirs") << text;
+        }
+        home.set(c.home ? underScratch(c.home).c_str() : nullptr);
+        std::string config = c.configHome ? underScratch(c.configHome) : std::string();
+        if (c.configHomeRelative)
+            config = std::filesystem::relative(config, std::filesystem::current_path()).string();
+        configHome.set(c.configHome ? config.c_str() : nullptr);
+        const std::string expected = *c.documents ? scratch / c.documents : std::string();
+        EXPECT_EQ(ffgl::platform::documentsFolder(), expected) << c.what;
+    }
 }
 
 TEST(PerfLogFolders, DocumentsThenTheThreeVariablesWherePresent) {

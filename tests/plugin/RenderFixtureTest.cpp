@@ -16,6 +16,12 @@
 //   export FX_DEMO_CLOCK=1 ORIN_WRITE_RENDER_FIXTURES=tests/plugin/renders
 //   build/tests/plugin/render_fixture_tests
 //
+// A frame that fails its comparison is kept for looking at: the rendered
+// bytes as <name>.actual.png and a difference picture as <name>.diff.png, in
+// the folder named by ORIN_RENDER_FAILURES, else in the build tree
+// (tests/plugin/render-failures/<test program>/). The failure message names
+// both files.
+//
 // Runs with FX_DEMO_CLOCK set so that every frame is a pure function of its
 // inputs, "time" following the host time.
 #include <gtest/gtest.h>
@@ -23,11 +29,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/PngIO.h"
+#include "host/TempFolder.h"
 #include "plugin/PluginFixture.h"
 
 namespace orin::test {
@@ -201,6 +210,79 @@ TEST(ToleranceRule, AllowsRoundingStepsOnly) {
     }
 }
 
+// The difference as a picture, opaque: where the frames agree, the
+// recording in dim grey for orientation; where they differ, red, brighter
+// the larger the largest channel difference (from 1/255 on, plainly seen).
+host::Image differencePicture(const host::Image& rendered, const host::Image& recorded) {
+    host::Image picture(rendered.width, rendered.height);
+    for (std::uint32_t y = 0; y < rendered.height; ++y) {
+        for (std::uint32_t x = 0; x < rendered.width; ++x) {
+            const std::uint8_t* a = rendered.at(x, y);
+            const std::uint8_t* b = recorded.at(x, y);
+            int largest = 0;
+            for (int ch = 0; ch < 4; ++ch) largest = std::max(largest, std::abs(int(a[ch]) - int(b[ch])));
+            std::uint8_t* out = picture.at(x, y);
+            if (largest) {
+                out[0] = std::uint8_t(std::min(255, 128 + 16 * largest));
+                out[1] = out[2] = 0;
+            } else {
+                out[0] = out[1] = out[2] = std::uint8_t((b[0] + b[1] + b[2]) / 12);
+            }
+            out[3] = 255;
+        }
+    }
+    return picture;
+}
+
+// Where failed frames are kept: ORIN_RENDER_FAILURES, else the build tree.
+std::string failedRenderFolder() {
+    const char* folder = std::getenv("ORIN_RENDER_FAILURES");
+    return folder && *folder ? folder : ORIN_RENDER_FAILURES_DEFAULT;
+}
+
+// Writes <folder>/<name>.actual.png and, when the sizes match,
+// <name>.diff.png; returns the lines of the failure message that name them
+// (or say why they could not be written).
+std::string keepFailedRender(const std::string& folder, const std::string& name, const host::Image& rendered,
+                             const host::Image& recorded) {
+    const std::string base = (std::filesystem::path(folder) / name).string();
+    try {
+        std::filesystem::create_directories(folder);
+        std::string lines = "\n  rendered frame: " + base + ".actual.png";
+        host::writePng(base + ".actual.png", rendered);
+        if (rendered.width == recorded.width && rendered.height == recorded.height) {
+            host::writePng(base + ".diff.png", differencePicture(rendered, recorded));
+            lines += "\n  difference: " + base + ".diff.png";
+        }
+        return lines;
+    } catch (const std::exception& error) {
+        return "\n  could not keep the rendered frame in " + folder + ": " + error.what();
+    }
+}
+
+TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
+    host::testing::TempFolder scratch;
+    host::Image recorded(4, 3);
+    std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(80));
+    host::Image rendered = recorded;
+    rendered.at(2, 1)[1] = 83;
+    const std::string folder = scratch / "not/yet/there";
+    const std::string message = keepFailedRender(folder, "tiny", rendered, recorded);
+
+    const std::string actual = folder + "/tiny.actual.png", diff = folder + "/tiny.diff.png";
+    EXPECT_NE(message.find(actual), std::string::npos) << message;
+    EXPECT_NE(message.find(diff), std::string::npos) << message;
+    EXPECT_EQ(host::readPng(actual).pixels, rendered.pixels) << "the rendered bytes as they are";
+    const host::Image difference = host::readPng(diff);
+    const std::uint8_t agree[4] = {20, 20, 20, 255}, differ[4] = {176, 0, 0, 255};
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            const std::uint8_t* expected = x == 2 && y == 1 ? differ : agree;
+            EXPECT_TRUE(std::equal(expected, expected + 4, difference.at(x, y))) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 class RenderFixtureTest : public PluginFixture, public ::testing::WithParamInterface<FixtureCase> {
 protected:
     void SetUp() override {
@@ -238,13 +320,16 @@ TEST_P(RenderFixtureTest, MatchesTheRecordedFrame) {
     }
 
     const host::Image recorded = host::readPng(std::string(ORIN_RENDER_FIXTURES) + "/" + file);
-    ASSERT_EQ(recorded.width, rendered.width);
-    ASSERT_EQ(recorded.height, rendered.height);
-    const PictureDifference d = comparePictures(rendered, recorded);
-    EXPECT_TRUE(withinTolerance(d)) << c.name << ": " << describe(d);
-    if (c.match == Match::Exact) {
-        EXPECT_EQ(d.differing, 0u) << c.name << " (byte for byte): " << describe(d);
+    auto keep = [&] { return keepFailedRender(failedRenderFolder(), c.name, rendered, recorded); };
+    if (recorded.width != rendered.width || recorded.height != rendered.height) {
+        FAIL() << c.name << ": rendered " << rendered.width << "x" << rendered.height << ", recorded "
+               << recorded.width << "x" << recorded.height << keep();
     }
+    const PictureDifference d = comparePictures(rendered, recorded);
+    const bool exactEnough = c.match != Match::Exact || d.differing == 0;
+    const std::string kept = withinTolerance(d) && exactEnough ? std::string() : keep();
+    EXPECT_TRUE(withinTolerance(d)) << c.name << ": " << describe(d) << kept;
+    EXPECT_TRUE(exactEnough) << c.name << " (byte for byte): " << describe(d) << kept;
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, RenderFixtureTest, ::testing::ValuesIn(fixtureCases()),
