@@ -1,14 +1,17 @@
 // The body physics read back from its two targets: nothing moves during the
 // warm-up while the tracked signal is already recorded, a moving performer
-// gets a velocity of the right sign and roughly the right size, velocity
-// decays faster outside the body than inside, a flat picture takes no
-// measurement, and the spring rings down inside its +-0.08 limit.
+// gets a velocity of the right sign and roughly the right size on landscape
+// and portrait fields, a frame whose framebuffer cannot be made costs that
+// frame only, velocity decays faster outside the body than inside, a flat
+// picture takes no measurement, and the spring rings down inside its +-0.08
+// limit.
 //
 // Where a test needs a known starting state, it writes it into the newest
 // physics targets between frames, as the previous frame would have.
 // "Edge_Smooth" is 0, so the mask follows the picture without lag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -61,44 +64,136 @@ TEST_F(BodyPhysicsGpuTest, WarmUpMovesNothingButRecordsTheSignal) {
     }
 }
 
+// The field and input sizes of a moving-performer case: inputs twice the
+// field's size, so each field texel covers 2 x 2 input texels.
+struct FieldShape {
+    std::uint32_t viewportWidth, viewportHeight;
+    int inputWidth, inputHeight;
+};
+constexpr FieldShape kLandscapeField{480, 270, kInputWidth, kInputHeight};  // field 480 x 270
+constexpr FieldShape kPortraitField{270, 480, 960, 1706};                     // field 480 x 853
+
+// Mean body velocity along and across the line of motion through the disc's
+// centre (field texels), over the rim where that line crosses it: there the
+// edge's gradient points along the motion.
+struct RimVelocity {
+    double along = 0.0, across = 0.0;
+    int count = 0;
+};
+RimVelocity rimVelocity(const Readback<float>& mask, const Readback<float>& phys, int centreX, int centreY,
+                        bool horizontal) {
+    RimVelocity rim;
+    for (int t = -60; t <= 60; ++t) {
+        const int x = horizontal ? centreX + t : centreX, y = horizontal ? centreY : centreY + t;
+        const double m = mask.at(x, y, kG);
+        if (m < 0.2 || m > 0.8) continue;
+        rim.along += phys.at(x, y, horizontal ? kR : kG);
+        rim.across += phys.at(x, y, horizontal ? kG : kR);
+        ++rim.count;
+    }
+    if (rim.count > 0) {
+        rim.along /= rim.count;
+        rim.across /= rim.count;
+    }
+    return rim;
+}
+
+// The rim's velocity against the disc's true one (uv per second) after a
+// few frames of steady motion: the regularised estimate, blended with the
+// velocity of the frame before and of the neighbours, reads about three
+// quarters of it, in the direction of motion. The band is narrow enough
+// that a speed read 1.78 times too high or too low falls outside it.
+void expectRimSpeed(const RimVelocity& rim, double expected) {
+    ASSERT_GE(rim.count, 4) << "rim texels on the line of motion";
+    EXPECT_GT(rim.along / expected, 0.6) << "measured " << rim.along << " of " << expected
+                                         << ": the sign and size are right";
+    EXPECT_LT(rim.along / expected, 1.0) << "measured " << rim.along << " of " << expected;
+    EXPECT_LT(std::abs(rim.across), 0.1 * std::abs(expected)) << "across the motion: " << rim.across;
+}
+
 TEST_F(BodyPhysicsGpuTest, AMovingPerformerGetsItsVelocity) {
     struct Case {
         const char* what;
         int stepX, stepY;  // input texels per frame
+        FieldShape shape;
     };
-    const Case cases[] = {{"right", 4, 0}, {"left", -4, 0}, {"up", 0, 4}, {"down", 0, -4}};
+    // On the portrait field (taller than wide) a gradient divided by the
+    // other axis's texel size would read 853 / 480 = 1.78 times the speed.
+    const Case cases[] = {
+        {"right", 4, 0, kLandscapeField},
+        {"left", -4, 0, kLandscapeField},
+        {"up", 0, 4, kLandscapeField},
+        {"down", 0, -4, kLandscapeField},
+        {"portrait field, right", 4, 0, kPortraitField},
+        {"portrait field, up", 0, 4, kPortraitField},
+    };
     constexpr int kFrames = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startCase();
+        const FieldShape& shape = c.shape;
+        if (shape.viewportWidth != kViewportWidth || shape.viewportHeight != kViewportHeight)
+            resizeViewport(shape.viewportWidth, shape.viewportHeight);
+        const int startX = shape.inputWidth / 2, startY = shape.inputHeight / 2;
         for (int frame = 0; frame < kFrames; ++frame)
-            ASSERT_TRUE(runFrame(disc(480 + c.stepX * frame, 270 + c.stepY * frame, 90, kBodyGrey), seconds_ += kFrame));
+            ASSERT_TRUE(runFrame(disc(startX + c.stepX * frame, startY + c.stepY * frame, 90, kBodyGrey,
+                                      shape.inputWidth, shape.inputHeight),
+                                 seconds_ += kFrame));
+        ASSERT_EQ(pipeline().fieldHeight(), shape.inputHeight / 2);
 
         // 4 input texels a frame at 60 fps is 2 field texels a frame: 0.25
-        // of the width or 0.44 of the height per second. Measured on the
-        // rim where it crosses the line of motion through the disc's centre,
-        // the edge's gradient points along the motion there.
+        // of the width per second, 0.44 of the landscape height or 0.14 of
+        // the portrait one.
         const bool horizontal = c.stepX != 0;
-        const double expected = horizontal ? c.stepX / double(kInputWidth) * 60.0 : c.stepY / double(kInputHeight) * 60.0;
-        const int centreX = (480 + c.stepX * (kFrames - 1)) / 2, centreY = (270 + c.stepY * (kFrames - 1)) / 2;
-        const Readback<float> mask = newestMaskField();
-        const Readback<float> phys = physics();
-        double along = 0, across = 0;
-        int count = 0;
-        for (int t = -60; t <= 60; ++t) {
-            const int x = horizontal ? centreX + t : centreX, y = horizontal ? centreY : centreY + t;
-            const double m = mask.at(x, y, kG);
-            if (m < 0.2 || m > 0.8) continue;
-            along += phys.at(x, y, horizontal ? kR : kG);
-            across += phys.at(x, y, horizontal ? kG : kR);
-            ++count;
-        }
-        ASSERT_GE(count, 4) << "rim texels on the line of motion";
-        along /= count;
-        across /= count;
-        EXPECT_GT(along / expected, 0.5) << "measured " << along << " of " << expected << ": the sign and size are right";
-        EXPECT_LT(along / expected, 1.3) << "measured " << along << " of " << expected;
-        EXPECT_LT(std::abs(across), 0.1 * std::abs(expected)) << "across the motion: " << across;
+        const double expected =
+            horizontal ? c.stepX / double(shape.inputWidth) * 60.0 : c.stepY / double(shape.inputHeight) * 60.0;
+        const int centreX = (startX + c.stepX * (kFrames - 1)) / 2, centreY = (startY + c.stepY * (kFrames - 1)) / 2;
+        expectRimSpeed(rimVelocity(newestMaskField(), physics(), centreX, centreY, horizontal), expected);
+    }
+}
+
+TEST_F(BodyPhysicsGpuTest, AFramebufferThatCannotBeMadeCostsOneFrameNotThePhysics) {
+    // The physics framebuffers are made with the field targets: at the first
+    // frame, and again when the viewport's aspect changes the field size.
+    struct Case {
+        const char* what;
+        int framesBefore;
+        std::uint32_t viewportWidth, viewportHeight;
+    };
+    const Case cases[] = {{"at the first frame", 0, kViewportWidth, kViewportHeight},
+                          {"after a resize to 4:3", 3, 360, 270}};
+    constexpr int kMovingFrames = 7;  // two of warm-up after the new allocation
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startCase();
+        for (int frame = 0; frame < c.framesBefore; ++frame)
+            ASSERT_TRUE(runFrame(disc(480, 270, 90, kBodyGrey), seconds_ += kFrame));
+        if (c.viewportWidth != kViewportWidth || c.viewportHeight != kViewportHeight)
+            resizeViewport(c.viewportWidth, c.viewportHeight);
+
+        // The frame whose framebuffer fails answers FF_FAIL and draws nothing.
+        hostTarget().clear(1.0f, 0.0f, 1.0f, 1.0f);
+        ffgl::MultiTargetFramebuffer::failNextCreationsForTests(1);
+        const ffgl::FFResult failed = processFrame(disc(480, 270, 90, kBodyGrey), seconds_ += kFrame);
+        ffgl::MultiTargetFramebuffer::failNextCreationsForTests(0);
+        EXPECT_EQ(failed, ffgl::FF_FAIL);
+        const host::Image out = hostTarget().readImage();
+        int drawn = 0;
+        for (std::uint32_t y = 0; y < out.height; ++y)
+            for (std::uint32_t x = 0; x < out.width; ++x) {
+                const std::uint8_t* pixel = out.at(x, y);
+                drawn += pixel[0] != 255 || pixel[1] != 0 || pixel[2] != 255 || pixel[3] != 255;
+            }
+        EXPECT_EQ(drawn, 0) << "pixels drawn by the failed frame";
+
+        // The next frames allocate again and measure the body's velocity.
+        for (int frame = 0; frame < kMovingFrames; ++frame)
+            ASSERT_TRUE(runFrame(disc(480 + 4 * frame, 270, 90, kBodyGrey), seconds_ += kFrame));
+        const int fieldHeight = pipeline().fieldHeight();
+        ASSERT_EQ(fieldHeight, int(std::lround(480.0 * c.viewportHeight / c.viewportWidth)));
+        expectRimSpeed(rimVelocity(newestMaskField(), physics(), (480 + 4 * (kMovingFrames - 1)) / 2,
+                                   270 * fieldHeight / kInputHeight, true),
+                       4.0 / kInputWidth * 60.0);
     }
 }
 
