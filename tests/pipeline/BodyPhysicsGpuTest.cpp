@@ -3,8 +3,9 @@
 // gets a velocity of the right sign and roughly the right size on landscape
 // and portrait fields, a frame whose framebuffer cannot be made costs that
 // frame only, velocity decays faster outside the body than inside, a flat
-// picture takes no measurement, and the spring rings down inside its +-0.08
-// limit.
+// picture takes no measurement, the spring rings down inside its +-0.08
+// limit, and an accelerating body drives the spring against its motion in
+// proportion to "Inertia".
 //
 // Where a test needs a known starting state, it writes it into the newest
 // physics targets between frames, as the previous frame would have.
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "EffectHarness.h"
 
@@ -244,13 +247,17 @@ TEST_F(BodyPhysicsGpuTest, AFlatPictureTakesNoMeasurement) {
         expectChannel(phys, channel, [](int, int) { return 0.0; }, [](double) { return 0.0; }, "velocity");
 }
 
-// The spring by itself: semi-implicit Euler with k = 101 and damping ratio
-// 0.35, the displacement limited to +-0.08.
+// The spring: stiffness k = 101 (about 1.6 Hz) and damping ratio 0.35.
+constexpr double kSpringStiffness = 101.0;
+const double kSpringDamping = 2.0 * 0.35 * std::sqrt(kSpringStiffness);
+
+// The spring by itself: semi-implicit Euler, the displacement limited to
+// +-0.08.
 struct Spring {
     double velocity = 0.0;
     double displacement = 0.0;
     void step(double dt) {
-        const double k = 101.0, c = 2.0 * 0.35 * std::sqrt(k);
+        const double k = kSpringStiffness, c = kSpringDamping;
         velocity += (-k * displacement - c * velocity) * dt;
         displacement = std::clamp(displacement + velocity * dt, -0.08, 0.08);
     }
@@ -285,6 +292,89 @@ TEST_F(BodyPhysicsGpuTest, WithoutInertiaTheSpringRingsDownWithinItsLimit) {
     }
     EXPECT_GE(signChanges, 2) << "it overshoots";
     EXPECT_LT(largestLate, 0.25 * std::abs(startV)) << "and settles";
+}
+
+// The spring of every field texel driven by the body velocity the frames
+// measured there, as the physics pass integrates it: the acceleration,
+// limited to +-6 uv/s^2, pushes the spring 3 x "Inertia" against itself.
+struct DrivenSpringField {
+    int width, height;
+    std::vector<double> velocity, displacement, previousBody;  // (u, v) per texel
+
+    DrivenSpringField(int w, int h)
+        : width(w), height(h), velocity(2 * w * h), displacement(2 * w * h), previousBody(2 * w * h) {}
+
+    void step(const Readback<float>& body, double dt, double inertia) {
+        const double k = kSpringStiffness, c = kSpringDamping;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int axis = 0; axis < 2; ++axis) {
+                    const std::size_t i = 2 * (std::size_t(y) * width + x) + axis;
+                    const double measured = body.at(x, y, axis == 0 ? kR : kG);
+                    const double acc = std::clamp((measured - previousBody[i]) / dt, -6.0, 6.0);
+                    velocity[i] += (-k * displacement[i] - c * velocity[i] - acc * 3.0 * inertia) * dt;
+                    displacement[i] = std::clamp(displacement[i] + velocity[i] * dt, -0.08, 0.08);
+                    previousBody[i] = measured;
+                }
+            }
+        }
+    }
+    double displacementAt(int x, int y, int axis) const {
+        return displacement[2 * (std::size_t(y) * width + x) + axis];
+    }
+};
+
+TEST_F(BodyPhysicsGpuTest, AnAcceleratingBodyDisplacesTheSpringAgainstItsMotion) {
+    // The disc rests through the warm-up, then sets off right and up, 2, 4
+    // and 6 input texels further each frame.
+    const int offsets[] = {0, 0, 0, 2, 6, 12};
+    struct Row {
+        float inertia;
+        double sumU = 0.0, sumV = 0.0;  // displacement summed over the field
+    };
+    Row rows[] = {{1.0f}, {2.0f}};
+    for (Row& row : rows) {
+        SCOPED_TRACE("Inertia " + std::to_string(row.inertia));
+        startCase();
+        setParameter("Inertia", row.inertia);
+        DrivenSpringField spring(kFieldWidth, kFieldHeight);
+        for (int frame = 0; frame < int(std::size(offsets)); ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const int offset = offsets[frame];
+            ASSERT_TRUE(runFrame(disc(480 + offset, 270 + offset, 90, kBodyGrey), seconds_ += kFrame));
+            if (frame < 2) continue;  // warm-up: the spring stays at rest
+            const Readback<float> phys = physics();
+            spring.step(phys, pipeline().frameDt(), row.inertia);
+            // Half-float stores of velocity, spring velocity and displacement
+            // every frame.
+            auto tolerance = [](double expected) { return 2e-3 * std::abs(expected) + 1e-4; };
+            expectChannel(phys, kB, [&](int x, int y) { return spring.displacementAt(x, y, 0); }, tolerance,
+                          "u displacement");
+            expectChannel(phys, kA, [&](int x, int y) { return spring.displacementAt(x, y, 1); }, tolerance,
+                          "v displacement");
+        }
+        const Readback<float> phys = physics();
+        double absU = 0.0, absV = 0.0, largest = 0.0;
+        for (int y = 0; y < phys.height; ++y) {
+            for (int x = 0; x < phys.width; ++x) {
+                const double u = phys.at(x, y, kB), v = phys.at(x, y, kA);
+                row.sumU += u;
+                row.sumV += v;
+                absU += std::abs(u);
+                absV += std::abs(v);
+                largest = std::max({largest, std::abs(u), std::abs(v)});
+            }
+        }
+        // The body pulls ahead, the spring lags: most of the displacement
+        // points left and down.
+        EXPECT_LT(row.sumU, -0.7 * absU) << "u: " << row.sumU << " of " << absU;
+        EXPECT_LT(row.sumV, -0.7 * absV) << "v: " << row.sumV << " of " << absV;
+        EXPECT_LT(largest, 0.079) << "inside the limit, which would cut the doubling";
+    }
+    // The measured velocity does not depend on "Inertia", and the spring
+    // starts at rest: twice the drive is twice the displacement.
+    EXPECT_NEAR(rows[1].sumU / rows[0].sumU, 2.0, 0.02);
+    EXPECT_NEAR(rows[1].sumV / rows[0].sumV, 2.0, 0.02);
 }
 
 }  // namespace
