@@ -3,9 +3,20 @@
 #include "ffgl/ScopedBindings.h"
 
 namespace ffgl {
+namespace {
+
+int gCreationsToFail = 0;  // see failNextCreationsForTests()
+
+}  // namespace
+
+void MultiTargetFramebuffer::failNextCreationsForTests(int count) { gCreationsToFail = count; }
 
 bool MultiTargetFramebuffer::create(std::initializer_list<const RenderTarget*> targets) {
     release();
+    if (gCreationsToFail > 0) {
+        --gCreationsToFail;
+        return false;
+    }
     const int count = static_cast<int>(targets.size());
     if (count == 0 || count > kMaxTargets) return false;
     const RenderTarget& first = **targets.begin();

@@ -35,6 +35,11 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // For tests: the next `count` calls of create() in this process fail as
+    // an incomplete framebuffer does, before any GL call, so that a test can
+    // show how a pass recovers from a resource it could not have.
+    static void failNextCreationsForTests(int count);
+
 private:
     GLuint framebuffer_ = 0;
     int width_ = 0;

@@ -20,7 +20,9 @@ bool BodyPhysicsStage::allocate(int width, int height) {
         static_assert(kSpringVelocityLayer == 0 && kPhysicsLayer == 1, "attachment k is the shader's output k");
         if (!bothLayers_[member].create({&physics_.member(kSpringVelocityLayer, member),
                                          &physics_.member(kPhysicsLayer, member)})) {
-            release();
+            // The frame sits out and the next one allocates again; the
+            // program stays until GL release.
+            releaseTargets();
             return false;
         }
     }
@@ -29,6 +31,10 @@ bool BodyPhysicsStage::allocate(int width, int height) {
 
 void BodyPhysicsStage::release() {
     program_.release();
+    releaseTargets();
+}
+
+void BodyPhysicsStage::releaseTargets() {
     for (ffgl::MultiTargetFramebuffer& framebuffer : bothLayers_) framebuffer.release();
     physics_.release();
 }

@@ -27,8 +27,11 @@ public:
     static constexpr int kPhysicsLayer = 1;
 
     bool init();
+    // The targets and framebuffers at the field size. False, holding no
+    // target (the program stays), when one cannot be made.
     bool allocate(int width, int height);
     bool ready() const { return physics_.ready() && bothLayers_[0].ready() && bothLayers_[1].ready(); }
+    // The program and the targets: GL release.
     void release();
 
     // `maskField`: this frame's mask field. `frameDt`: this frame's, already
@@ -39,6 +42,8 @@ public:
     const ffgl::RenderTarget& springVelocity() const { return physics_.newest(kSpringVelocityLayer); }
 
 private:
+    void releaseTargets();
+
     ffgl::ShaderProgram program_;
     struct {
         ffgl::Uniform fieldTexel, dt, warm, inertia;

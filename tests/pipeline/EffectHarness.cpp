@@ -26,8 +26,8 @@ host::Image uniformPicture(Rgba8 texel, int width, int height) {
     return paintPicture(width, height, [texel](int, int) { return texel; });
 }
 
-host::Image disc(double centreX, double centreY, double radius, Rgba8 inside) {
-    return paintPicture(kInputWidth, kInputHeight, [=](int x, int y) {
+host::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width, int height) {
+    return paintPicture(width, height, [=](int x, int y) {
         const double dx = x + 0.5 - centreX, dy = y + 0.5 - centreY;
         return dx * dx + dy * dy <= radius * radius ? inside : kClear;
     });
@@ -105,6 +105,19 @@ void EffectHarness::setParameter(const std::string& name, float value) {
 }
 
 bool EffectHarness::runFrame(const host::Image& picture, double seconds, std::uint32_t padding) {
+    bool glClean = true;
+    const ffgl::FFResult result = submitFrame(picture, seconds, padding, glClean);
+    if (result != ffgl::FF_SUCCESS) ADD_FAILURE() << "PROCESS_OPENGL at t = " << seconds << " answered " << result;
+    return result == ffgl::FF_SUCCESS && glClean;
+}
+
+ffgl::FFResult EffectHarness::processFrame(const host::Image& picture, double seconds, std::uint32_t padding) {
+    bool glClean = true;
+    return submitFrame(picture, seconds, padding, glClean);
+}
+
+ffgl::FFResult EffectHarness::submitFrame(const host::Image& picture, double seconds, std::uint32_t padding,
+                                          bool& glClean) {
     if (input_ && input_->width() == picture.width && input_->height() == picture.height &&
         input_->hardwareWidth() == picture.width + padding && input_->hardwareHeight() == picture.height + padding)
         input_->update(picture);
@@ -120,17 +133,12 @@ bool EffectHarness::runFrame(const host::Image& picture, double seconds, std::ui
         effect_->ProcessOpenGL(ffgl::ProcessOpenGLStruct{1, textures, hostTarget_->framebuffer()});
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    bool ok = true;
-    if (result != ffgl::FF_SUCCESS) {
-        ADD_FAILURE() << "PROCESS_OPENGL at t = " << seconds << " answered " << result;
-        ok = false;
-    }
     for (const std::string& error : gl_->debugLog().errorTexts()) {
         ADD_FAILURE() << "frame at t = " << seconds << ": " << error;
-        ok = false;
+        glClean = false;
     }
     gl_->debugLog().clear();
-    return ok;
+    return result;
 }
 
 void EffectHarness::resizeViewport(std::uint32_t width, std::uint32_t height) {

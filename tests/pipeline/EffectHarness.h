@@ -40,7 +40,8 @@ constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
 host::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt);
 host::Image uniformPicture(Rgba8 texel, int width = kInputWidth, int height = kInputHeight);
 // A disc of one colour on a transparent input picture, in input texels (GL rows).
-host::Image disc(double centreX, double centreY, double radius, Rgba8 inside);
+host::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width = kInputWidth,
+                 int height = kInputHeight);
 
 // A target read back in GL order (row 0 at the bottom), RGBA per texel.
 template <typename T>
@@ -82,6 +83,9 @@ protected:
     // PROCESS_OPENGL. False (with the reason reported) when the frame failed
     // or left a GL error.
     [[nodiscard]] bool runFrame(const host::Image& picture, double seconds, std::uint32_t padding = 0);
+    // The same frame, answering what PROCESS_OPENGL answered, for frames
+    // meant to fail; a GL error is still reported.
+    ffgl::FFResult processFrame(const host::Image& picture, double seconds, std::uint32_t padding = 0);
 
     // The host's RESIZE: new viewport, new host target of that size.
     void resizeViewport(std::uint32_t width, std::uint32_t height);
@@ -89,11 +93,16 @@ protected:
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
     const DebrisStage& debris() const { return effect_->debris(); }
     const host::RenderTarget& hostTarget() const { return *hostTarget_; }
+    host::RenderTarget& hostTarget() { return *hostTarget_; }
     Readback<float> newestMaskField() const { return readFloats(pipeline().maskField().newest()); }
     Readback<std::uint8_t> newestStabilisedInput() const { return readBytes(pipeline().stabilisedInput().newest()); }
     Readback<std::uint8_t> newestRevealField() const { return readBytes(pipeline().revealField().newest()); }
 
 private:
+    // Uploads, sends the time and calls PROCESS_OPENGL; reports GL errors
+    // and clears glClean when there were any.
+    ffgl::FFResult submitFrame(const host::Image& picture, double seconds, std::uint32_t padding, bool& glClean);
+
     std::unique_ptr<host::GLContext> gl_;
     std::unique_ptr<Tarn_Petalfall> effect_;
     bool glReady_ = false;

@@ -31,9 +31,9 @@ protected:
         setParameter("Motion_Sens", sens);
         setParameter("Motion_Decay", 0.92f);
     }
-    // Frames of a still picture until the warm-up is over.
-    void settleOn(const host::Image& picture) {
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame(picture, seconds_ += kFrame));
+    // Frames of a still picture until the warm-up is over, `step` seconds apart.
+    void settleOn(const host::Image& picture, double step = kFrame) {
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame(picture, seconds_ += step));
     }
     Readback<float> motionField() const { return readFloats(pipeline().motionField().newest()); }
 
@@ -82,30 +82,41 @@ TEST_F(MotionFieldGpuTest, RawMotionFollowsTheSensitivityThresholds) {
 }
 
 TEST_F(MotionFieldGpuTest, HistoryFadesByTheDecayAndSpreadsToItsNeighbours) {
-    startCase(0.6f);
-    const host::Image black = uniformPicture(grey(0));
-    settleOn(black);
-    // One field texel (2 x 2 input texels) turns white; the four taps of its
-    // neighbours fall outside it.
-    constexpr int kX = 200, kY = 100;
-    const host::Image spot = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
-        return x / 2 == kX && y / 2 == kY ? grey(255) : grey(0);
-    });
-    ASSERT_TRUE(runFrame(spot, seconds_ += kFrame));
-    ASSERT_NEAR(motionField().at(kX, kY, kR), 1.0, 1e-3);
-    ASSERT_EQ(motionField().at(kX + 1, kY, kR), 0.0);
+    struct Case {
+        const char* what;
+        double step;   // host seconds per frame
+        double decay;  // the fade of one frame
+    };
+    // "Motion_Decay" 0.92 is the fade per frame at 60 fps; a 30 fps frame
+    // fades as two of them.
+    const Case cases[] = {{"60 fps", 1.0 / 60.0, 0.92}, {"30 fps", 1.0 / 30.0, 0.92 * 0.92}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startCase(0.6f);
+        const host::Image black = uniformPicture(grey(0));
+        settleOn(black, c.step);
+        // One field texel (2 x 2 input texels) turns white; the four taps of
+        // its neighbours fall outside it.
+        constexpr int kX = 200, kY = 100;
+        const host::Image spot = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
+            return x / 2 == kX && y / 2 == kY ? grey(255) : grey(0);
+        });
+        ASSERT_TRUE(runFrame(spot, seconds_ += c.step));
+        ASSERT_NEAR(motionField().at(kX, kY, kR), 1.0, 1e-3);
+        ASSERT_EQ(motionField().at(kX + 1, kY, kR), 0.0);
 
-    // Still from here: no raw motion. The spot keeps half of itself, the
-    // other half is the mean of its empty neighbours, and fades by 0.92 at
-    // 60 fps; each neighbour takes half of a quarter of the spot.
-    ASSERT_TRUE(runFrame(spot, seconds_ += kFrame));
-    const Readback<float> field = motionField();
-    EXPECT_NEAR(field.at(kX, kY, kR), 0.46, halfFloatTolerance(0.46, 2));
-    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
-        EXPECT_NEAR(field.at(kX + dx, kY + dy, kR), 0.5 * 0.25 * 0.92, halfFloatTolerance(0.115, 2));
-    // Only rounding in the neighbours' sample positions reaches a diagonal.
-    EXPECT_NEAR(field.at(kX + 1, kY + 1, kR), 0.0, 1e-4) << "diagonal neighbours take nothing";
-    EXPECT_EQ(field.at(kX, kY, kG), 0.0) << "no raw motion on a still picture";
+        // Still from here: no raw motion. The spot keeps half of itself, the
+        // other half is the mean of its empty neighbours, and fades by the
+        // decay; each neighbour takes half of a quarter of the spot.
+        ASSERT_TRUE(runFrame(spot, seconds_ += c.step));
+        const Readback<float> field = motionField();
+        EXPECT_NEAR(field.at(kX, kY, kR), 0.5 * c.decay, halfFloatTolerance(0.5 * c.decay, 2));
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+            EXPECT_NEAR(field.at(kX + dx, kY + dy, kR), 0.5 * 0.25 * c.decay, halfFloatTolerance(0.125 * c.decay, 2));
+        // Only rounding in the neighbours' sample positions reaches a diagonal.
+        EXPECT_NEAR(field.at(kX + 1, kY + 1, kR), 0.0, 1e-4) << "diagonal neighbours take nothing";
+        EXPECT_EQ(field.at(kX, kY, kG), 0.0) << "no raw motion on a still picture";
+    }
 }
 
 TEST_F(MotionFieldGpuTest, WarmUpRecordsLumaButNoMotion) {

@@ -29,6 +29,10 @@ protected:
     // Motion reveal on; the stabilisation runs for it at the input's size.
     void SetUp() override {
         EffectHarness::SetUp();
+        startCase();
+    }
+    // A fresh instance with motion reveal on.
+    void startCase() {
         startFreshEffect();
         setParameter("Motion_Mode", 1.0f);
         setParameter("Motion", 1.0f);
@@ -36,9 +40,10 @@ protected:
         setParameter("Motion_Decay", 0.92f);
     }
 
-    // Frames of the still black picture until both warm-ups are over.
-    void settle() {
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame(uniformPicture(kBlack), seconds_ += kFrame));
+    // Frames of the still black picture until both warm-ups are over,
+    // `step` seconds apart.
+    void settle(double step = kFrame) {
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame(uniformPicture(kBlack), seconds_ += step));
     }
 
     double seconds_ = 10.0;
@@ -96,22 +101,33 @@ TEST_F(RevealHistoryGpuTest, NothingRevealsDuringWarmUp) {
 }
 
 TEST_F(RevealHistoryGpuTest, HistoryFadesAndSpreads) {
-    settle();
-    ASSERT_TRUE(runFrame(squareOn(300, 200, 40), seconds_ += kFrame));
-    ASSERT_EQ(newestRevealField().at(320, 220, 0), 255);
-    // Still again: no new motion. Inside the block the blurred history is 1,
-    // so it fades by the decay per frame (0.92 at 60 fps); the 8-bit target
-    // rounds each step.
-    double expected = 1.0;
-    for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_TRUE(runFrame(squareOn(300, 200, 40), seconds_ += kFrame));
-        expected = std::round(expected * 0.92 * 255) / 255;
-        const Readback<std::uint8_t> reveal = newestRevealField();
-        EXPECT_NEAR(reveal.at(320, 220, 0) / 255.0, expected, 1.5 / 255) << "frame " << frame;
-        EXPECT_EQ(reveal.at(320, 220, 1), 0) << "no raw motion on a still picture";
+    struct Case {
+        const char* what;
+        double step;   // host seconds per frame
+        double decay;  // the fade of one frame
+    };
+    // 0.92 per frame at 60 fps; a 30 fps frame fades as two.
+    const Case cases[] = {{"60 fps", 1.0 / 60.0, 0.92}, {"30 fps", 1.0 / 30.0, 0.92 * 0.92}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startCase();
+        settle(c.step);
+        ASSERT_TRUE(runFrame(squareOn(300, 200, 40), seconds_ += c.step));
+        ASSERT_EQ(newestRevealField().at(320, 220, 0), 255);
+        // Still again: no new motion. Inside the block the blurred history
+        // is 1, so it fades by the decay per frame; the 8-bit target rounds
+        // each step.
+        double expected = 1.0;
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(runFrame(squareOn(300, 200, 40), seconds_ += c.step));
+            expected = std::round(expected * c.decay * 255) / 255;
+            const Readback<std::uint8_t> reveal = newestRevealField();
+            EXPECT_NEAR(reveal.at(320, 220, 0) / 255.0, expected, 1.5 / 255) << "frame " << frame;
+            EXPECT_EQ(reveal.at(320, 220, 1), 0) << "no raw motion on a still picture";
+        }
+        // Two texels outside the block's edge the blur has carried some history.
+        EXPECT_GT(newestRevealField().at(341, 220, 0), 0);
     }
-    // Two texels outside the block's edge the blur has carried some history.
-    EXPECT_GT(newestRevealField().at(341, 220, 0), 0);
 }
 
 }  // namespace

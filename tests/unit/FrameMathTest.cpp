@@ -1,5 +1,5 @@
 // The frame pipeline's arithmetic: field size, render scale, big-output rule,
-// frame delta, stabilisation blend and the bar clock.
+// frame delta, stabilisation blend, motion decay and the bar clock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,6 +113,25 @@ TEST(StabilisationBlend, FollowsExponentialLawPerUnitTime) {
     // The mask stabilisation copies outright when smoothing is off.
     EXPECT_FLOAT_EQ(maskStabilisationMinimumBlend(0.001f, 1.0f / 60.0f), 1.0f);
     EXPECT_NEAR(maskStabilisationMinimumBlend(0.8f, 1.0f / 60.0f), 0.28f, 1e-6f);
+}
+
+TEST(MotionDecay, FadesPerUnitTimeWhateverTheFrameRate) {
+    struct Case {
+        float decay, frameDt;
+        double expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0.92f, 1.0f / 60.0f, 0.92, "60 fps: the setting is the fade per frame"},
+        {0.92f, 1.0f / 30.0f, 0.8464, "30 fps: two 60 fps frames"},
+        {0.92f, 1.0f / 15.0f, 0.92 * 0.92 * 0.92 * 0.92, "15 fps, the longest frame delta: four"},
+        {0.92f, 1.0f / 240.0f, std::pow(0.92, 0.25), "240 fps, the shortest: a quarter"},
+        {0.0f, 1.0f / 30.0f, 0.0, "no trail"},
+        {-0.5f, 1.0f / 60.0f, 0.0, "below range counts as no trail"},
+        {1.0f, 1.0f / 60.0f, 0.999, "limited below 1, so that a trail always fades"},
+        {1.0f, 1.0f / 30.0f, 0.999 * 0.999, "the limit per 60 fps frame"},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(motionDecayPerFrame(c.decay, c.frameDt), c.expected, 1e-6) << c.what;
 }
 
 TEST(WarmUp, TwoFramesColdAfterArming) {
