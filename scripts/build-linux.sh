@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds the Linux tree.
 #   scripts/build-linux.sh [build-dir] [targets...]      (default build dir: build)
+# ORIN_SOURCE_DIR configures from another path to this repository (the test
+# run's stable link, scripts/cache.sh); ccache compiles when installed.
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$repo_root/scripts/linux-deps.sh"
+source "$repo_root/scripts/install-deps.sh"
+source "$repo_root/scripts/cache.sh"
 orin_install_missing "${orin_linux_packages[@]}"
 
 build_dir=${1:-$repo_root/build}
@@ -11,6 +14,8 @@ shift || true
 # Unity batches and line-table debug info: about a quarter of the compile
 # time of one file per compiler run with full debug info, which is what a
 # clean clone pays on every CI run. Backtraces still name file and line.
-cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${ORIN_BUILD_TYPE:-RelWithDebInfo} \
-  -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# shellcheck disable=SC2046
+cmake -S "${ORIN_SOURCE_DIR:-$repo_root}" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${ORIN_BUILD_TYPE:-RelWithDebInfo} \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  $(orin_compiler_launcher_args)
 cmake --build "$build_dir" ${1:+--target "$@"}

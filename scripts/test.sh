@@ -5,13 +5,21 @@
 # UndefinedBehaviorSanitizer; a 20,000-call soak of the module runs beside
 # all three. Installs what is missing first.
 #
+# Build trees, the compiler cache, the wine prefix and GLEW's source are
+# kept under ${XDG_CACHE_HOME:-$HOME/.cache}/orin (ORIN_CACHE_DIR; see
+# scripts/cache.sh), so a second run on the same machine builds
+# incrementally. ORIN_BUILD_DIR, ORIN_WIN_BUILD_DIR and
+# ORIN_SANITIZE_BUILD_DIR name other build trees.
+#
 # A failing leg does not stop the others: every leg runs, the last line
 # counts every check that ran ("all: N passed, M failed"), and the exit
 # status is non-zero when anything failed. A leg that fails without a count
 # of its own (a build error, a crash) counts as one failed check.
 set -uo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${ORIN_BUILD_DIR:-$repo_root/build}
+source "$repo_root/scripts/cache.sh"
+orin_use_cache "$repo_root"
+build_dir=${ORIN_BUILD_DIR:-$orin_cache_dir/build-linux}
 logs=$(mktemp -d)
 soak_pid=
 trap '[[ -n $soak_pid ]] && kill "$soak_pid" 2>/dev/null; rm -rf "$logs"' EXIT
@@ -27,33 +35,40 @@ run_leg() {  # log-file command...
 
 start=$SECONDS
 linux_status=0
-run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" || linux_status=$?
+# The soak tool and the plugin first, so that the long soak starts before
+# the rest of the tree builds.
+run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" orin-soak Orin_Petalfall ||
+    linux_status=$?
 
 # The long soak: 20,000 calls, 99 % of them on strips whose fields have
 # their least height, about 20 ms a call. It keeps one core (llvmpipe
 # rasterizes on the calling thread) from here until the end, beside the
-# suite, the Windows leg and the sanitizer leg.
+# build, the suite, the Windows leg and the sanitizer leg.
 soak_start=$SECONDS
 if ((linux_status == 0)); then
     LP_NUM_THREADS=0 "$build_dir/tools/orin-soak" --frames 20000 --seed 20261214 --wide 0.99 --progress 5000 \
       >"$logs/soak.log" 2>&1 &
     soak_pid=$!
+    run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" || linux_status=$?
+fi
+if ((linux_status == 0)); then
     (cd "$build_dir" && run_leg "$logs/ctest.log" ctest --output-on-failure -j "$(nproc)" --timeout 300) ||
         linux_status=$?
 else
-    echo "the Linux build failed: its suite and the long soak do not run" | tee "$logs/soak.log"
+    echo "the Linux build failed: its suite does not run" | tee "$logs/ctest-skipped.log"
+    [[ -n $soak_pid ]] || echo "the Linux build failed: the long soak does not run" >"$logs/soak.log"
 fi
 linux_seconds=$((SECONDS - start))
 
 start=$SECONDS
 windows_status=0
-run_leg "$logs/windows.log" "$repo_root/scripts/windows-leg.sh" "${ORIN_WIN_BUILD_DIR:-$repo_root/build-win}" ||
+run_leg "$logs/windows.log" "$repo_root/scripts/windows-leg.sh" "${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}" ||
     windows_status=$?
 windows_seconds=$((SECONDS - start))
 
 start=$SECONDS
 sanitize_status=0
-run_leg "$logs/sanitize.log" "$repo_root/scripts/sanitize-leg.sh" "${ORIN_SANITIZE_BUILD_DIR:-$repo_root/build-sanitize}" ||
+run_leg "$logs/sanitize.log" "$repo_root/scripts/sanitize-leg.sh" "${ORIN_SANITIZE_BUILD_DIR:-$orin_cache_dir/build-sanitize}" ||
     sanitize_status=$?
 sanitize_seconds=$((SECONDS - start))
 

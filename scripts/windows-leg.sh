@@ -8,15 +8,20 @@
 #
 # On a fresh Debian 12 machine it first installs what is missing (as root,
 # or through sudo), adds Debian's deb-src entries and fetches GLEW's source
-# with `apt-get source glew` into the build directory. Every failure stops
-# the leg with a non-zero exit; nothing waits longer than its timeout.
+# with `apt-get source glew` into the build directory, where it and the wine
+# prefix are kept for the next run. Every failure stops the leg with a
+# non-zero exit; nothing waits longer than its timeout.
 #
 # Environment: ORIN_WIN_BUILD_TYPE (default Release, the shipped DLL),
 # ORIN_WIN_JOBS (default: number of CPUs), ORIN_WIN_RUN_TIMEOUT (seconds for
-# wine start-up plus the host, default 600).
+# wine start-up plus the host, default 600), ORIN_SOURCE_DIR (configure from
+# this path to the repository, scripts/cache.sh).
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$repo_root/scripts/install-deps.sh"
+source "$repo_root/scripts/cache.sh"
+source_dir=${ORIN_SOURCE_DIR:-$repo_root}
 build_root=$(mkdir -p "${1:-/tmp/build-win}" && cd "${1:-/tmp/build-win}" && pwd)
 build_type=${ORIN_WIN_BUILD_TYPE:-Release}
 jobs=${ORIN_WIN_JOBS:-$(nproc)}
@@ -26,17 +31,6 @@ cmake_dir="$build_root/cmake"
 glew_parent="$build_root/glew-src"
 wine_prefix="$build_root/wineprefix"
 last_frame="$build_root/last-frame.ppm"
-
-# What the leg runs on. The X and GL libraries are the ones wine's X11 driver
-# loads to give WGL contexts through Mesa; they are only recommended by wine,
-# and recommends are not installed.
-packages=(
-    cmake ninja-build dpkg-dev xz-utils
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    wine wine64 xvfb xauth
-    libgl1 libglx-mesa0 libgl1-mesa-dri
-    libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
-)
 
 leg_start=$SECONDS
 step_start=$SECONDS
@@ -51,35 +45,6 @@ step() {
 }
 trap 'echo "== windows leg FAILED during: $current_step ($((SECONDS - step_start))s; $((SECONDS - leg_start))s in all)" >&2' ERR
 
-as_root() {
-    if [[ $(id -u) -eq 0 ]]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        echo "need root for: $*" >&2
-        return 1
-    fi
-}
-
-apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3 -q)
-
-install_missing_packages() {
-    local missing=() package
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
-    done
-    if ((${#missing[@]} == 0)); then
-        echo "all ${#packages[@]} packages present"
-        return
-    fi
-    echo "installing: ${missing[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y \
-        --no-install-recommends "${missing[@]}"
-}
-
 # Source entries mirroring the machine's Debian binary entries, so
 # `apt-get source` reaches the same archive and suites.
 enable_debian_sources() {
@@ -91,12 +56,12 @@ enable_debian_sources() {
     if [[ -f $deb822 ]]; then
         awk 'BEGIN { RS = ""; ORS = "\n\n" }
              /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-            "$deb822" | as_root tee "$added.sources" >/dev/null
+            "$deb822" | orin_as_root tee "$added.sources" >/dev/null
     else
         grep -hE '^deb[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-            sed 's/^deb[[:space:]]/deb-src /' | as_root tee "$added.list" >/dev/null
+            sed 's/^deb[[:space:]]/deb-src /' | orin_as_root tee "$added.list" >/dev/null
     fi
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update
+    orin_as_root env DEBIAN_FRONTEND=noninteractive apt-get "${orin_apt_options[@]}" update
 }
 
 # Prints the GLEW source tree, fetching it first when the build dir has none.
@@ -111,7 +76,7 @@ glew_source_dir() {
         # As root apt would hand the download to its _apt user, who cannot
         # write here; it then warns and downloads as root anyway.
         [[ $(id -u) -eq 0 ]] && as_user=(-o APT::Sandbox::User=root)
-        (cd "$glew_parent" && apt-get "${apt_options[@]}" "${as_user[@]}" source glew) >&2
+        (cd "$glew_parent" && apt-get "${orin_apt_options[@]}" "${as_user[@]}" source glew) >&2
         found=$(find "$glew_parent" -maxdepth 3 -path '*/src/glew.c' | head -n 1)
     fi
     [[ -n $found ]] || { echo "apt-get source glew gave no src/glew.c" >&2; return 1; }
@@ -122,7 +87,7 @@ glew_source_dir() {
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 step "packages"
-install_missing_packages
+orin_install_missing "${orin_windows_packages[@]}"
 
 step "GLEW source"
 glew_dir=$(glew_source_dir)
@@ -132,11 +97,12 @@ step "configure"
 # A build folder configured from another checkout (CI clones anew) cannot be
 # reused: CMake refuses a cache made for a different source folder.
 if [[ -f $cmake_dir/CMakeCache.txt ]] &&
-    ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$repo_root" "$cmake_dir/CMakeCache.txt"; then
+    ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$source_dir" "$cmake_dir/CMakeCache.txt"; then
     echo "build folder was configured from another checkout: starting it afresh"
     rm -rf "$cmake_dir"
 fi
-cmake -S "$repo_root" -B "$cmake_dir" -G Ninja \
+# shellcheck disable=SC2046
+cmake -S "$source_dir" -B "$cmake_dir" -G Ninja $(orin_compiler_launcher_args) \
     -DCMAKE_TOOLCHAIN_FILE="$repo_root/cmake/toolchain-mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DORIN_GLEW_SOURCE_DIR="$glew_dir"
@@ -146,10 +112,13 @@ cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_h
     orin_perf_log_check
 paths_file="$cmake_dir/windows/leg-paths.txt"
 [[ -f $paths_file ]] || { echo "no $paths_file: the build defines no Orin_Petalfall target" >&2; false; }
-dll=$(sed -n 1p "$paths_file")
-host=$(sed -n 2p "$paths_file")
-platform_test=$(sed -n 3p "$paths_file")
-perf_log_check=$(sed -n 4p "$paths_file")
+built_path() {  # the path CMake wrote for one binary, "name=path"
+    sed -n "s/^$1=//p" "$paths_file"
+}
+dll=$(built_path dll)
+host=$(built_path host)
+platform_test=$(built_path platform_test)
+perf_log_check=$(built_path perf_log_check)
 for built in "$dll" "$host" "$platform_test" "$perf_log_check"; do
     [[ -f $built ]] || { echo "not built: '$built'" >&2; false; }
 done

@@ -38,6 +38,7 @@
 #include "host/PngIO.h"
 #include "host/TempFolder.h"
 #include "plugin/PluginFixture.h"
+#include "plugin/RenderComparison.h"
 
 namespace orin::test {
 namespace {
@@ -143,144 +144,10 @@ const std::vector<FixtureCase>& fixtureCases() {
     return cases;
 }
 
-// How far a rendered frame is from its recording, channel by channel.
-struct PictureDifference {
-    std::size_t channels = 0;
-    std::size_t differing = 0;     // by anything
-    std::size_t beyondOne = 0;     // by more than 1/255
-    int largest = 0;
-    std::string first;             // where the first difference is
-};
-
-PictureDifference comparePictures(const host::Image& rendered, const host::Image& recorded) {
-    PictureDifference d;
-    for (std::uint32_t y = 0; y < rendered.height; ++y) {
-        for (std::uint32_t x = 0; x < rendered.width; ++x) {
-            for (int ch = 0; ch < 4; ++ch) {
-                ++d.channels;
-                const int difference = std::abs(int(rendered.at(x, y)[ch]) - int(recorded.at(x, y)[ch]));
-                if (!difference) continue;
-                if (d.differing++ == 0)
-                    d.first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + "rgba"[ch];
-                if (difference > 1) ++d.beyondOne;
-                d.largest = std::max(d.largest, difference);
-            }
-        }
-    }
-    return d;
-}
-
-// The tolerance rule: nothing beyond 2/255, and at most 0.1 % of the
-// channels beyond 1/255.
-constexpr int kLargestAllowed = 2;
-bool withinTolerance(const PictureDifference& d) {
-    return d.largest <= kLargestAllowed && d.beyondOne * 1000 <= d.channels;
-}
-
-std::string describe(const PictureDifference& d) {
-    return std::to_string(d.differing) + " of " + std::to_string(d.channels) + " channels differ, " +
-           std::to_string(d.beyondOne) + " by more than 1, by up to " + std::to_string(d.largest) + "; " + d.first;
-}
-
-TEST(ToleranceRule, AllowsRoundingStepsOnly) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::size_t, int>> changes;  // channel index, amount
-        bool within;
-    };
-    // 100 x 100 pixels: 40,000 channels, so 40 may move by 2.
-    std::vector<std::pair<std::size_t, int>> forty, fortyOne, manyOnes;
-    for (std::size_t i = 0; i < 41; ++i) (i < 40 ? forty : fortyOne).push_back({i * 97, 2});
-    fortyOne.insert(fortyOne.end(), forty.begin(), forty.end());
-    for (std::size_t i = 0; i < 20000; ++i) manyOnes.push_back({i * 2, 1});
-    const Case cases[] = {
-        {"identical", {}, true},
-        {"any number of channels by one", manyOnes, true},
-        {"0.1 % of the channels by two", forty, true},
-        {"one channel more", fortyOne, false},
-        {"a single channel by three", {{123, 3}}, false},
-        {"downwards counts too", {{5, -3}}, false},
-    };
-    for (const Case& c : cases) {
-        host::Image recorded(100, 100), rendered(100, 100);
-        std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(100));
-        rendered.pixels = recorded.pixels;
-        for (const auto& [channel, amount] : c.changes) rendered.pixels[channel] = std::uint8_t(100 + amount);
-        EXPECT_EQ(withinTolerance(comparePictures(rendered, recorded)), c.within) << c.what;
-    }
-}
-
-// The difference as a picture, opaque: where the frames agree, the
-// recording in dim grey for orientation; where they differ, red, brighter
-// the larger the largest channel difference (from 1/255 on, plainly seen).
-host::Image differencePicture(const host::Image& rendered, const host::Image& recorded) {
-    host::Image picture(rendered.width, rendered.height);
-    for (std::uint32_t y = 0; y < rendered.height; ++y) {
-        for (std::uint32_t x = 0; x < rendered.width; ++x) {
-            const std::uint8_t* a = rendered.at(x, y);
-            const std::uint8_t* b = recorded.at(x, y);
-            int largest = 0;
-            for (int ch = 0; ch < 4; ++ch) largest = std::max(largest, std::abs(int(a[ch]) - int(b[ch])));
-            std::uint8_t* out = picture.at(x, y);
-            if (largest) {
-                out[0] = std::uint8_t(std::min(255, 128 + 16 * largest));
-                out[1] = out[2] = 0;
-            } else {
-                out[0] = out[1] = out[2] = std::uint8_t((b[0] + b[1] + b[2]) / 12);
-            }
-            out[3] = 255;
-        }
-    }
-    return picture;
-}
-
 // Where failed frames are kept: ORIN_RENDER_FAILURES, else the build tree.
 std::string failedRenderFolder() {
     const char* folder = std::getenv("ORIN_RENDER_FAILURES");
     return folder && *folder ? folder : ORIN_RENDER_FAILURES_DEFAULT;
-}
-
-// Writes <folder>/<name>.actual.png and, when the sizes match,
-// <name>.diff.png; returns the lines of the failure message that name them
-// (or say why they could not be written).
-std::string keepFailedRender(const std::string& folder, const std::string& name, const host::Image& rendered,
-                             const host::Image& recorded) {
-    const std::string base = (std::filesystem::path(folder) / name).string();
-    try {
-        std::filesystem::create_directories(folder);
-        std::string lines = "\n  rendered frame: " + base + ".actual.png";
-        host::writePng(base + ".actual.png", rendered);
-        if (rendered.width == recorded.width && rendered.height == recorded.height) {
-            host::writePng(base + ".diff.png", differencePicture(rendered, recorded));
-            lines += "\n  difference: " + base + ".diff.png";
-        }
-        return lines;
-    } catch (const std::exception& error) {
-        return "\n  could not keep the rendered frame in " + folder + ": " + error.what();
-    }
-}
-
-TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
-    host::testing::TempFolder scratch;
-    host::Image recorded(4, 3);
-    std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(80));
-    host::Image rendered = recorded;
-    rendered.at(2, 1)[1] = 83;
-    const std::string folder = scratch / "not/yet/there";
-    const std::string message = keepFailedRender(folder, "tiny", rendered, recorded);
-
-    const std::string actual = folder + "/tiny.actual.png", diff = folder + "/tiny.diff.png";
-    EXPECT_NE(message.find(actual), std::string::npos) << message;
-    EXPECT_NE(message.find(diff), std::string::npos) << message;
-    EXPECT_EQ(host::readPng(actual).pixels, rendered.pixels) << "the rendered bytes as they are";
-    const host::Image difference = host::readPng(diff);
-    const std::uint8_t agree[4] = {20, 20, 20, 255}, differ[4] = {176, 0, 0, 255};
-    for (std::uint32_t y = 0; y < 3; ++y) {
-        for (std::uint32_t x = 0; x < 4; ++x) {
-            const std::uint8_t* expected = x == 2 && y == 1 ? differ : agree;
-            EXPECT_TRUE(std::equal(expected, expected + 4, difference.at(x, y))) << "pixel " << x << ", " << y;
-        }
-    }
 }
 
 class RenderFixtureTest : public PluginFixture, public ::testing::WithParamInterface<FixtureCase> {

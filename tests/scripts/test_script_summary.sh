@@ -10,7 +10,7 @@ repo=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts"
-cp "$repo/scripts/test.sh" "$work/scripts/"
+cp "$repo/scripts/test.sh" "$repo/scripts/cache.sh" "$work/scripts/"
 
 # A CTest suite of two tests in $1, the second failing when $2 is "fail".
 cat >"$work/scripts/fake-suite.sh" <<'SCRIPT'
@@ -40,8 +40,7 @@ chmod +x "$work/scripts/"*.sh
 failures=0
 # failing leg (none) | the closing line
 while IFS='|' read -r leg closing; do
-    output=$(FAKE_FAIL=$leg ORIN_BUILD_DIR="$work/linux" ORIN_WIN_BUILD_DIR="$work/win" \
-             ORIN_SANITIZE_BUILD_DIR="$work/sanitize" bash "$work/scripts/test.sh" 2>&1)
+    output=$(FAKE_FAIL=$leg ORIN_CACHE_DIR="$work/cache" bash "$work/scripts/test.sh" 2>&1)
     status=$?
     last=$(tail -n 1 <<<"$output")
     problem=
