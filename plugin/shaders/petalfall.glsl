@@ -56,14 +56,13 @@ vec4 petalfall(vec2 q, float R, vec3 base, vec3 tip, vec3 inner, float aa) {
     return over(res, vec4(tip * h, h));
 }
 
-// Candidate k (0..3, rows of two from the bottom) of the 2 x 2 cells around a
-// pixel in one layer's grid: the cell id, its hash and the centre of the
-// flower it may carry before its sideways sway, which flowerSway adds. Every
-// value is computed as a plain loop over the cells computes it, so the hash
-// sees exactly the same input.
-void flowerCell(int k, vec2 id0, ivec2 first, float fl, float cell, vec2 vel,
-                out vec2 id, out vec3 h, out vec2 c) {
-    id = id0 + vec2(float(first.x + (k & 1)), float(first.y + (k >> 1)));
+// Candidate k (0..8, rows of three from the bottom) of the 3 x 3 cells
+// around a pixel in one layer's grid: the cell id, its hash and the centre
+// of the flower it may carry before its sideways sway, which flowerSway
+// adds. Every value is computed as a plain loop over the cells computes it,
+// so the hash sees exactly the same input.
+void flowerCell(int k, vec2 id0, float fl, float cell, vec2 vel, out vec2 id, out vec3 h, out vec2 c) {
+    id = id0 + vec2(float(k % 3 - 1), float(k / 3 - 1));
     h = hash32(id + 13.0 * fl);
     c = (id + 0.25 + 0.5 * h.xy) * cell + vel * time;
 }
@@ -72,14 +71,25 @@ vec2 flowerSway(vec3 h, float cell) {
 }
 
 // One layer's grid at a pixel: the layer as a float, its cell size and drift
-// velocity, and the lower-left of the 2 x 2 cells around the pixel.
+// velocity, the pixel's cell, and which of the cells around it to visit.
 struct FlowerGrid {
     float fl;
     float cell;
     vec2 vel;
     vec2 id0;
     ivec2 first;  // -1 in the lower (left) half of a cell, 0 in the upper
+    bool all9;    // the grid position is too coarse for the 2 x 2 choice
 };
+
+// Grid positions (in cells) from which on the 2 x 2 choice is not to be
+// trusted. The grid position and the flowers' centres are worked out from
+// the drift, which grows with the clock; their rounding grows with them, by
+// a few parts in 2^24 of their size. The 2 x 2 choice leaves 0.042 cells to
+// spare (main); up to 2^15 cells the rounding stays under 0.012. Past
+// that, hours to days into the elapsed-time clock depending on "Size" and
+// "Drift", all 3 x 3 cells are candidates. The host clock wraps at 4096 s,
+// before any "Size" and "Drift" in their ranges get there.
+const float kTrustedGrid = 32768.0;
 
 // cell and vel are precise: with the layer a constant here the compiler would
 // otherwise fold their constant factors together, round them differently and
@@ -94,6 +104,7 @@ FlowerGrid flowerGrid(int layer, vec2 P) {
     vec2 gridPos = (P - vel * time) / cell;
     g.id0 = floor(gridPos);
     g.first = ivec2(step(0.5, gridPos - g.id0)) - 1;
+    g.all9 = max(abs(gridPos.x), abs(gridPos.y)) >= kTrustedGrid;
     return g;
 }
 
@@ -102,10 +113,13 @@ FlowerGrid flowerGrid(int layer, vec2 P) {
 uint flowerCandidates(FlowerGrid g, vec2 P) {
     const float kReach = 1.6 * 1.01;
     uint candidates = 0u;
-    for (int k = 0; k < 4; ++k) {
+    int visits = g.all9 ? 9 : 4;
+    for (int n = 0; n < visits; ++n) {
+        // The 2 x 2 nearest cells in loop order, or all nine.
+        int k = g.all9 ? n : (g.first.y + 1 + (n >> 1)) * 3 + g.first.x + 1 + (n & 1);
         vec2 id, c;
         vec3 h;
-        flowerCell(k, g.id0, g.first, g.fl, g.cell, g.vel, id, h, c);
+        flowerCell(k, g.id0, g.fl, g.cell, g.vel, id, h, c);
         float reach = g.cell * (0.18 + 0.2 * h.x) * kReach;
         vec2 d = P - c;
         d.x = max(abs(d.x) - g.cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
@@ -124,15 +138,15 @@ uint flowerCandidates(FlowerGrid g, vec2 P) {
 // candidates cost n passes (one when there are none), not one more per layer.
 vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
     FlowerGrid grids[2] = FlowerGrid[2](flowerGrid(0, P), flowerGrid(1, P));
-    uint candidates = flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 4u);
+    uint candidates = flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 9u);
     do {
         int bit = findLSB(candidates);  // the lowest first: loop order
         candidates &= candidates - 1u;
         if (bit < 0) break;  // no candidate at all
-        FlowerGrid g = bit < 4 ? grids[0] : grids[1];
+        FlowerGrid g = bit < 9 ? grids[0] : grids[1];
         vec2 id, c;
         vec3 h;
-        flowerCell(bit & 3, g.id0, g.first, g.fl, g.cell, g.vel, id, h, c);
+        flowerCell(bit < 9 ? bit : bit - 9, g.id0, g.fl, g.cell, g.vel, id, h, c);
         c += flowerSway(h, g.cell);
         // Cells near the person carry flowers up to 7 times as often.
         // The field has one level: read it there explicitly, as the
@@ -178,10 +192,12 @@ void main() {
     // 1.6 x 0.38 = 0.608 cells around it, so a pixel in the left (lower) half
     // of its cell can only be reached from its own cell and the one to the
     // left (below), one in the right (upper) half from its own and the one to
-    // the right (above): 2 x 2 of the 3 x 3 neighbours.
+    // the right (above): 2 x 2 of the 3 x 3 neighbours, with 0.042 cells to
+    // spare across. Far into the elapsed-time clock the grid's rounding eats
+    // that up, and all 3 x 3 are visited (kTrustedGrid).
     //
-    // Of those four, most cannot put anything on the pixel either, and a
-    // candidate that puts nothing leaves res exactly as it was. So a first
+    // Of those candidates, most cannot put anything on the pixel either, and
+    // a candidate that puts nothing leaves res exactly as it was. So a first
     // sweep keeps only the cells that may: the flower reaches the pixel
     // (1.6 R, widened by 1 % for rounding, from anywhere on its sway) and
     // its hash is below the largest density threshold (Density x 1.75, the

@@ -152,12 +152,28 @@ protected:
                      {b.uniform("mFlutA"), m.mFlutA}}});
     }
 
-    // The bins pass, then the render pass into a float target of width x
-    // height, read back.
-    Pixels<float> runRenderPass(const RenderUniforms& u, int width, int height) {
+    // The tile lists the render pass reads: the bins pass's own, or every
+    // tile listing all 96 pieces (made here, not by the bins pass), which
+    // makes the render pass walk every piece at every pixel.
+    enum class TileLists { FromBinsPass, EveryPiece };
+
+    // Bins of width x height output pixels, every tile listing every piece.
+    static void listEveryPiece(int width, int height, ffgl::RenderTarget& bins) {
+        ASSERT_TRUE(bins.create((width + 15) / 16, (height + 15) / 16, GL_RGBA32F));
+        const float allOfAWord = float((1u << 24) - 1u);  // 24 pieces per channel, exact in a float
+        gputest::fill(bins, {allOfAWord, allOfAWord, allOfAWord, allOfAWord});
+    }
+
+    // The bins pass (or every piece listed), then the render pass into a
+    // float target of width x height, read back.
+    Pixels<float> runRenderPass(const RenderUniforms& u, int width, int height,
+                                TileLists lists = TileLists::FromBinsPass) {
         ffgl::RenderTarget out, bins;
         EXPECT_TRUE(out.create(width, height, GL_RGBA32F));
-        runBinsPass(u, width, height, bins);
+        if (lists == TileLists::FromBinsPass)
+            runBinsPass(u, width, height, bins);
+        else
+            listEveryPiece(width, height, bins);
         const ffgl::ShaderProgram& r = renderProgram;
         const Material& m = u.material;
         {

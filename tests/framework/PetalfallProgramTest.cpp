@@ -261,21 +261,29 @@ const FlowerScene::Settings kFlowerSettings[] = {
     {0.02f, 1.0f, 0.0f, 0.0f, 3.0f, 1.0f},   // smallest flowers: many cells per pixel row
     {0.12f, 0.45f, 1.3f, 1.7f, 2047.9f, 3.0f},  // late on the clock: hashes of large cell ids
     {0.06f, 0.58f, 0.4f, 0.9f, 311.2f, 1.0f},
+    // The smallest, fastest-falling flowers on the elapsed-time clock, which
+    // does not wrap: the grid's coordinates grow large and round coarsely.
+    {0.02f, 1.0f, 2.0f, 1.0f, 6500.2f, 0.0f},     // under 2 hours: the 2 x 2 cells still
+    {0.02f, 1.0f, 2.0f, 2.0f, 9000.3f, 2.0f},     // 2.5 hours: 3 x 3 in the second layer
+    {0.02f, 1.0f, 2.0f, 0.3f, 86400.7f, 3.0f},    // a day
+    {0.02f, 1.0f, 2.0f, 0.7f, 263410.16f, 1.0f},  // 3 days
+    {0.02f, 1.0f, 2.0f, 1.5f, 1313148.2f, 0.0f},  // 15 days
+    {0.02f, 1.0f, 2.0f, 0.3f, 3000000.5f, 1.0f},  // 35 days
 };
 
-// Of the 2 x 2 nearest cells the effect draws only those whose flower can
-// reach the pixel and whose hash passes the largest density threshold; the
-// others are transparent there. Drawing all four must give exactly the same
-// picture.
+// Of the 2 x 2 nearest cells (all 3 x 3 far into the elapsed-time clock) the
+// effect draws only those whose flower can reach the pixel and whose hash
+// passes the largest density threshold; the others are transparent there.
+// Drawing all of them must give exactly the same picture.
 TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing) {
     ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
-    std::string allFour = glsl::petalfall;
+    std::string allCandidates = glsl::petalfall;
     const std::string selection = "if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);";
-    const size_t at = allFour.find(selection);
+    const size_t at = allCandidates.find(selection);
     ASSERT_NE(at, std::string::npos) << "the candidate selection changed: " << selection;
-    allFour.replace(at, selection.size(), "candidates |= 1u << uint(k);");
+    allCandidates.replace(at, selection.size(), "candidates |= 1u << uint(k);");
     ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
-    ShaderTestProgram unselected(effectProgramText(allFour, {true, true}, petalfallParameters()));
+    ShaderTestProgram unselected(effectProgramText(allCandidates, {true, true}, petalfallParameters()));
     ASSERT_TRUE(effect.ok()) << effect.log();
     ASSERT_TRUE(unselected.ok()) << unselected.log();
 
@@ -298,9 +306,9 @@ TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing
 // The effect against the same effect written plainly (petalfall_plain.glsl):
 // all 3 x 3 cells around each pixel, each flower's petals from its angle by
 // arctangent, fract, cosines and powers. The effect visits only the 2 x 2
-// nearest cells and works the petals out by algebra on the vectors; it must
-// draw the same flowers, to within rounding: no channel 2/255 apart, and
-// hardly any 1/255 apart.
+// nearest cells (all 3 x 3 once the grid rounds coarsely) and works the
+// petals out by algebra on the vectors; it must draw the same flowers, to
+// within rounding: no channel 2/255 apart, and hardly any 1/255 apart.
 TEST(PetalfallFlowerCells, MatchTheFlowersWrittenPlainly) {
     ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
     ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));

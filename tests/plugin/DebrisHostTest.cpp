@@ -1,10 +1,12 @@
 // The debris layer through the host boundary: every material renders on a
 // moving performer with the host's GL state as it was after every call and
 // nothing left behind after release; with "Material" "None" or "Debris" 0
-// the frame is composed exactly as without the layer. Runs with
+// the frame is composed exactly as without the layer; into a host viewport
+// with an origin the frame lands there, exactly as at the origin. Runs with
 // FX_DEMO_CLOCK set so that every frame is a pure function of its inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -30,18 +32,25 @@ protected:
     // The last of `frames` frames of the demo performer dancing at four
     // times its usual pace, so its limbs move fast enough to shed pieces.
     host::Image render(const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
+        host::RenderTarget target(kWidth, kHeight);
+        renderInto(target, ffgl::FFGLViewportStruct{0, 0, kWidth, kHeight}, parameters, frames);
+        return target.readImage();
+    }
+
+    // The same frames into `viewport` (kWidth x kHeight) of a target that
+    // may be larger.
+    void renderInto(host::RenderTarget& target, const ffgl::FFGLViewportStruct& viewport,
+                    const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(kWidth, kHeight);
         for (int frame = 0; frame < frames; ++frame) {
             const double t = 3.0 + frame / 60.0;
             host::InputTexture input = host::InputTexture::fromImage(
                 host::makeDemoFrame(kWidth, kHeight, 3.0 + 4.0 * frame / 60.0, host::DemoKind::Alpha));
             instance->setTime(t);
             instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
-            expectCleanFrame(instance->process(input, target));
+            expectCleanFrame(instance->process({&input}, target, viewport));
         }
-        return target.readImage();
     }
 };
 
@@ -73,6 +82,58 @@ TEST_F(DebrisHostTest, EveryMaterialShedsPiecesCleanlyAndLeavesNothing) {
         for (const std::string& leak : host::describeLeaks(before, host::GLObjectCensus::take())) ADD_FAILURE() << leak;
     }
 }
+
+// A host that composes layers in one larger framebuffer gives the frame a
+// viewport with an origin. The debris frame must land in that rectangle
+// only, and be there exactly what it is at the origin of a target of its
+// own size: its passes draw in offscreen targets and the last one into the
+// host's viewport.
+struct OriginCase {
+    const char* name;
+    const char* material;
+    const char* renderScale;
+    std::uint32_t x, y;  // viewport origin
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
+class DebrisViewportTest : public DebrisHostTest, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(DebrisViewportTest, FrameInAViewportWithAnOriginIsTheFrameAtTheOriginAndTouchesNothingElse) {
+    const OriginCase& c = GetParam();
+    constexpr int kFrames = 7;
+    const std::vector<std::pair<std::string, std::string>> parameters = {
+        {"Material", c.material}, {"Debris", "1"}, {"Render_Scale", c.renderScale}};
+    const host::Image atOrigin = render(parameters, kFrames);
+
+    const std::uint32_t width = kWidth + c.x + 11, height = kHeight + c.y + 6;
+    host::RenderTarget target(width, height);
+    target.clear(0.2f, 0.4f, 0.6f, 0.8f);  // the host's other layers
+    const host::Image before = target.readImage();
+    renderInto(target, ffgl::FFGLViewportStruct{c.x, c.y, kWidth, kHeight}, parameters, kFrames);
+    const host::Image after = target.readImage();
+
+    // Rows come top first; the viewport's origin counts from the bottom.
+    const std::uint32_t top = height - c.y - kHeight;
+    int changedOutside = 0, differentInside = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool inside = x >= c.x && x < c.x + kWidth && y >= top && y < top + kHeight;
+            const std::uint8_t* got = after.at(x, y);
+            const std::uint8_t* want = inside ? atOrigin.at(x - c.x, y - top) : before.at(x, y);
+            const bool same = std::equal(got, got + 4, want);
+            (inside ? differentInside : changedOutside) += !same;
+        }
+    EXPECT_EQ(changedOutside, 0) << "pixels outside the viewport changed";
+    EXPECT_EQ(differentInside, 0) << "pixels inside the viewport differ from the frame drawn at the origin";
+    EXPECT_GT(differingBytes(atOrigin, render({{"Material", "None"}}, kFrames)), 0) << "pieces show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, DebrisViewportTest,
+                         ::testing::Values(OriginCase{"SparksFullScale", "Sparks", "Full", 9, 21},
+                                           OriginCase{"DigitalHalfScale", "Digital", "50%", 17, 3},
+                                           OriginCase{"LeafPaperOnlyAcross", "Leaf Paper", "Full", 21, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orin::test
