@@ -79,9 +79,9 @@ bool DebrisStage::ensurePrograms() {
         compileFieldProgram(simulationProgram_, glsl::simulation, "debris simulation",
                             {"fxTex", "s0Tex", "s1Tex", "s2Tex", "physTex", "fieldTex", "motionTex", "s3Tex"}) &&
         compileFieldProgram(atlasProgram_, glsl::atlas, "debris atlas", {"fxTex", "prevAtlas", "s0Tex", "s2Tex"}) &&
-        compileFieldProgram(binsProgram_, withPieceView(glsl::bins).c_str(), "debris bins",
+        compileFieldProgram(binsProgram_, sharedViewPassText("bins").c_str(), "debris bins",
                             {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"}) &&
-        compileFieldProgram(renderProgram_, withPieceView(glsl::render).c_str(), "debris render",
+        compileFieldProgram(renderProgram_, sharedViewPassText("render").c_str(), "debris render",
                             {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex", "binTex"});
     if (!compiled) {
         // The layer stays off until GL release.

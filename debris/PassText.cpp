@@ -11,4 +11,10 @@ std::string withPieceView(const char* passText) {
     return text.substr(0, cut) + glsl::piece_view + "#line 2\n" + text.substr(cut);
 }
 
+std::string sharedViewPassText(const std::string& pass) {
+    if (pass == "bins") return withPieceView(glsl::bins);
+    if (pass == "render") return withPieceView(glsl::render);
+    return {};
+}
+
 }  // namespace orin

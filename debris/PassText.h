@@ -10,4 +10,9 @@ namespace orin {
 // keeps the compiler's line numbers those of the pass's own file.
 std::string withPieceView(const char* passText);
 
+// The fragment text the plugin compiles for a debris pass that shares
+// piece_view.glsl: "bins" or "render"; empty for any other name. The shader
+// check builds a small tool on this, so it checks the very text compiled.
+std::string sharedViewPassText(const std::string& pass);
+
 }  // namespace orin
