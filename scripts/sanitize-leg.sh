@@ -31,7 +31,8 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_init
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 start=$SECONDS
 # Also left out here: the suites that check what shaders compute (recorded
-# frames, field passes, the effect's picture); their C++ runs in the others.
-shader_suites='^(diagnostics\.)?Renders/|^PetalfallRenderTest\.|^(BodyPhysics|MotionField|MaskPass|MaskStabilisation|InputStabilisation|RevealHistory|DebrisLayer)GpuTest\.'
+# frames, field passes, the effect's picture, its recovery from bad input);
+# their C++ runs in the others.
+shader_suites='^(diagnostics\.)?Renders/|^PetalfallRenderTest\.|^BadFrames/NonFiniteInputTest\.|^(BodyPhysics|MotionField|MaskPass|MaskStabilisation|InputStabilisation|RevealHistory|DebrisLayer)GpuTest\.'
 (cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -E "$shader_suites")
 echo "== sanitizer tests: $((SECONDS - start))s"
