@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "finite_guard_glsl.h"
 #include "framework_glsl.h"
 
 namespace orin {
@@ -88,6 +89,7 @@ std::string assembleMainProgramText(const std::string& effectSource, AssemblySwi
         "uniform sampler2D revealField;\n"
         "uniform sampler2D inertiaField;\n"
         "uniform float fxInertiaPre;\n";
+    text += glsl::finite_guard;
     text += glsl::safe_math;
     const std::string effect = replaceCoordinate(replaceEntryPoint(effectSource));
     text += rewriteSafeMath(std::string(glsl::common) + effect + glsl::wrapper_main);

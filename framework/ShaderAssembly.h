@@ -1,7 +1,8 @@
 // Builds the main program's fragment text from an effect's own fragment code:
 // renames its entry and pixel coordinate, puts the switch and declaration
-// lines, the safe-math block and the common library around it, appends the
-// wrapper main and routes the numeric built-ins to their guarded versions.
+// lines, the non-finite guard, the safe-math block and the common library
+// around it, appends the wrapper main and routes the numeric built-ins to
+// their guarded versions.
 // Pure text work: no GL.
 #pragma once
 
@@ -28,7 +29,8 @@ struct AssemblySwitches {
 };
 
 // The main program text that follows the SDK prologue and parameter uniforms:
-// switch lines, declaration lines, the safe-math block unchanged, then
+// switch lines, declaration lines, the non-finite guard (finite_guard.glsl)
+// and the safe-math block unchanged, then
 // rewriteSafeMath(common header + renamed effect source + wrapper main).
 std::string assembleMainProgramText(const std::string& effectSource, AssemblySwitches switches);
 

@@ -15,17 +15,30 @@ std::uint32_t nextPowerOfTwo(std::uint32_t value) {
     return p;
 }
 
+void checkTextureSize(std::uint64_t width, std::uint64_t height) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > std::uint64_t(maxSize) || height > std::uint64_t(maxSize))
+        throw HostError("input texture: " + std::to_string(width) + "x" + std::to_string(height) +
+                        " exceeds GL_MAX_TEXTURE_SIZE " + std::to_string(maxSize));
+}
+
+// Linear, clamped to edge, one level: how the host samples every input.
+void setInputSampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
 }  // namespace
 
 InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std::uint32_t padY) {
     if (image.empty()) throw HostError("input texture: the image is empty");
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     const std::uint64_t hardwareWidth = std::uint64_t(image.width) + padX;
     const std::uint64_t hardwareHeight = std::uint64_t(image.height) + padY;
-    if (hardwareWidth > std::uint64_t(maxSize) || hardwareHeight > std::uint64_t(maxSize))
-        throw HostError("input texture: " + std::to_string(hardwareWidth) + "x" + std::to_string(hardwareHeight) +
-                        " exceeds GL_MAX_TEXTURE_SIZE " + std::to_string(maxSize));
+    checkTextureSize(hardwareWidth, hardwareHeight);
     InputTexture texture;
     texture.width_ = image.width;
     texture.height_ = image.height;
@@ -38,6 +51,18 @@ InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std
 
 InputTexture InputTexture::fromImagePowerOfTwo(const Image& image) {
     return fromImage(image, nextPowerOfTwo(image.width) - image.width, nextPowerOfTwo(image.height) - image.height);
+}
+
+InputTexture InputTexture::fromFloats(std::uint32_t width, std::uint32_t height, const std::vector<float>& rgba,
+                                      FloatTexels format) {
+    if (width == 0 || height == 0) throw HostError("input texture: the picture is empty");
+    checkTextureSize(width, height);
+    InputTexture texture;
+    texture.width_ = texture.hardwareWidth_ = width;
+    texture.height_ = texture.hardwareHeight_ = height;
+    glGenTextures(1, &texture.texture_);
+    texture.uploadFloats(rgba, format == FloatTexels::RGBA16F ? GL_RGBA16F : GL_RGBA32F);
+    return texture;
 }
 
 InputTexture::InputTexture(InputTexture&& other) noexcept { *this = std::move(other); }
@@ -66,6 +91,8 @@ void InputTexture::update(const Image& image) {
     upload(image, false);
 }
 
+void InputTexture::updateFloats(const std::vector<float>& rgba) { uploadFloats(rgba, 0); }
+
 void InputTexture::upload(const Image& image, bool allocate) {
     const Image premultiplied = toPremultiplied(image);
     // Build the whole hardware-size texel block: padding first, then the
@@ -82,14 +109,32 @@ void InputTexture::upload(const Image& image, bool allocate) {
     if (allocate) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        setInputSampling();
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), GL_RGBA,
                         GL_UNSIGNED_BYTE, texels.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// internalFormat 0 replaces the values of the texture as it is.
+void InputTexture::uploadFloats(const std::vector<float>& rgba, GLint internalFormat) {
+    const std::size_t rowValues = std::size_t(width_) * 4;
+    if (rgba.size() != rowValues * height_)
+        throw HostError("input texture: " + std::to_string(rgba.size()) + " float values for a " +
+                        std::to_string(width_) + "x" + std::to_string(height_) + " picture");
+    std::vector<float> rows(rgba.size());
+    for (std::uint32_t y = 0; y < height_; ++y)
+        std::memcpy(&rows[std::size_t(height_ - 1 - y) * rowValues], &rgba[std::size_t(y) * rowValues],
+                    rowValues * sizeof(float));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    if (internalFormat != 0) {
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(width_), GLsizei(height_), 0, GL_RGBA, GL_FLOAT,
+                     rows.data());
+        setInputSampling();
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_FLOAT, rows.data());
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -8,16 +8,24 @@
 // texture coordinates [0, Width/HardwareWidth] x [0, Height/HardwareHeight],
 // and the rest is filled with opaque magenta, so a plugin that samples past
 // maxUV shows it loudly. Sampling: linear, clamped to edge, no mipmaps.
+//
+// A float input (fromFloats) holds the values it is given as they are, values
+// outside 0..1, NaN and infinities included, as hosts with a deep-colour
+// pipeline hand them over; it has no padding.
 #pragma once
 
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "ffgl/FFGLTypes.h"
 #include "host/Image.h"
 
 namespace orin::host {
+
+// Internal formats of a float input texture.
+enum class FloatTexels { RGBA16F, RGBA32F };
 
 class InputTexture {
 public:
@@ -37,8 +45,16 @@ public:
     InputTexture& operator=(const InputTexture&) = delete;
     ~InputTexture();
 
+    // width x height premultiplied RGBA values, top row first (width *
+    // height * 4 floats), stored as they are. Throws HostError when the size
+    // is 0, exceeds GL_MAX_TEXTURE_SIZE or does not match the values.
+    static InputTexture fromFloats(std::uint32_t width, std::uint32_t height, const std::vector<float>& rgba,
+                                   FloatTexels format);
+
     // Replaces the picture with one of the same size (padding kept).
     void update(const Image& image);
+    // Replaces the values of a float input with as many new ones.
+    void updateFloats(const std::vector<float>& rgba);
 
     ffgl::FFGLTextureStruct description() const;
     GLuint handle() const { return texture_; }
@@ -50,6 +66,7 @@ public:
 private:
     InputTexture() = default;
     void upload(const Image& image, bool allocate);
+    void uploadFloats(const std::vector<float>& rgba, GLint internalFormat);
 
     GLuint texture_ = 0;
     std::uint32_t width_ = 0, height_ = 0;

@@ -264,12 +264,15 @@ void main()
         }
     }
 
+    vec4 state;
     if (stage < 0.5)
-        fragColor = vec4(pos, vel);
+        state = vec4(pos, vel);
     else if (stage < 1.5)
-        fragColor = vec4(max(life, 0.0), grav, angle, spin);
+        state = vec4(max(life, 0.0), grav, angle, spin);
     else if (stage < 2.5)
-        fragColor = vec4(size, phase, spawned, lifeScale);
+        state = vec4(size, phase, spawned, lifeScale);
     else
-        fragColor = vec4(z, vz, tilt, tiltSpeed);
+        state = vec4(z, vz, tilt, tiltSpeed);
+    // The state is the pieces' history: nothing NaN or infinite is kept.
+    fragColor = fxFinite(state);
 }

@@ -4,7 +4,7 @@
 // relighting. Every function follows the ones it calls.
 // Declared ahead of this text by every program: resolution, time,
 // inputTexture, the parameter uniforms Scope, Mask_Source, Luma_Key, Inertia,
-// and the globals fxUV / fxUV0.
+// the globals fxUV / fxUV0 and the non-finite guard fxNonFinite / fxFinite.
 
 #define PI 3.14159265359
 #define TAU 6.28318530718
@@ -32,7 +32,8 @@ uniform vec2 preTexel;
 
 // ---- Texture access: every read clamps its position into 0..1 first ----
 
-vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+// The input reads a NaN or infinite value as 0 (fxFinite).
+vec4 srcPM(vec2 p) { return fxFinite(texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV)); }
 
 vec3 srcRGB(vec2 p) {
     vec4 c = srcPM(p);
@@ -252,7 +253,7 @@ vec4 outPM(vec3 c, float a) {
 // Last guard before a colour leaves a program: no NaN or infinity, and a
 // colour channel never exceeds alpha.
 vec4 safePM(vec4 c) {
-    if (any(isnan(c)) || any(isinf(c))) return vec4(0.0);
+    if (any(fxNonFinite(c))) return vec4(0.0);
     vec4 k = clamp(c, 0.0, 1.0);
     return vec4(min(k.rgb, vec3(k.a)), k.a);
 }

@@ -3,7 +3,8 @@
 // A small alpha change moves at least amin of the way per frame, a change of
 // 0.45 or more is taken at once. The colour is this frame's, re-premultiplied
 // by the smoothed alpha (the previous colour where this alpha has nearly
-// vanished, so a fading edge keeps its colour).
+// vanished, so a fading edge keeps its colour). A NaN or infinite input
+// value reads as 0.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -14,7 +15,7 @@ uniform float warm;
 
 void main()
 {
-    vec4 c = texture(inputTexture, uv);
+    vec4 c = fxFinite(texture(inputTexture, uv));
     vec4 p = texture(prevTex, uv);
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
     float as = warm > 0.5 ? mix(p.a, c.a, k) : c.a;

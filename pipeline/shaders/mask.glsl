@@ -1,7 +1,8 @@
 #version 410 core
 // Person mask at field resolution. Four taps inside each field texel give a
 // 2x2 supersampled coverage (r) and the alpha-weighted luma (a).
-// maskMode: 0 input alpha, 1 luma key, 2 full frame.
+// maskMode: 0 input alpha, 1 luma key, 2 full frame. A NaN or infinite
+// input value reads as 0.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -21,7 +22,7 @@ void main()
     float m = 0.0;
     float l = 0.0;
     for (int i = 0; i < 4; ++i) {
-        vec4 c = texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV);
+        vec4 c = fxFinite(texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV));
         vec3 s = c.a > 0.0001 ? c.rgb / c.a : vec3(0.0);
         float y = lum(s);
         float mm;

@@ -1,7 +1,8 @@
 #version 410 core
 // Steadies the mask field over time: every channel follows a change at least
 // amin of the way per frame and takes a change of 0.35 or more at once.
-// During warm-up the new field is copied unchanged.
+// During warm-up the new field is copied unchanged. Nothing NaN or infinite
+// is kept: the field is this pass's history.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -15,5 +16,5 @@ void main()
     vec4 c = texture(curTex, uv);
     vec4 p = texture(prevTex, uv);
     vec4 a = clamp(amin + smoothstep(0.06, 0.35, abs(c - p)), 0.0, 1.0);
-    fragColor = warm > 0.5 ? mix(p, c, a) : c;
+    fragColor = fxFiniteHalf(warm > 0.5 ? mix(p, c, a) : c);
 }

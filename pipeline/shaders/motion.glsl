@@ -5,6 +5,8 @@
 // 2 x 2 supersampled, which the next frame compares against.
 // During warm-up raw motion is 0 while b already records the luma, so the
 // first comparison is between two real frames.
+// A NaN or infinite input value reads as 0, and nothing NaN or infinite is
+// kept in the history.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -24,7 +26,7 @@ void main()
     vec2 taps[4] = vec2[4](vec2(-o.x, -o.y), vec2(o.x, -o.y), vec2(-o.x, o.y), vec2(o.x, o.y));
     float luma = 0.0;
     for (int i = 0; i < 4; ++i)
-        luma += lum(texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV).rgb);
+        luma += lum(fxFinite(texture(inputTexture, clamp(uv + taps[i], 0.0, 1.0) * maxUV)).rgb);
     luma *= 0.25;
 
     vec4 p = texture(prevTex, uv);
@@ -36,5 +38,5 @@ void main()
                      + texture(prevTex, uv + vec2(0.0, fieldTexel.y)).r
                      + texture(prevTex, uv - vec2(0.0, fieldTexel.y)).r);
     float hist = max(raw, mix(p.r, nb, 0.5) * decay);
-    fragColor = vec4(hist, raw, luma, 1.0);
+    fragColor = fxFiniteHalf(vec4(hist, raw, luma, 1.0));
 }

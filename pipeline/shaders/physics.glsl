@@ -8,7 +8,8 @@
 // structure to track, blended with the velocity spreading in from the
 // neighbours, which the body keeps longer than empty space. Its change drives
 // a damped spring (about 1.6 Hz, damping ratio 0.35: visible overshoot) whose
-// displacement the effect rides on.
+// displacement the effect rides on. Both results are this pass's history:
+// nothing NaN or infinite is kept.
 in vec2 uv;
 layout(location = 0) out vec4 springVelocity;  // (spring velocity, tracked mask, tracked luma)
 layout(location = 1) out vec4 bodyMotion;      // (body velocity, spring displacement)
@@ -87,6 +88,6 @@ void main()
     vec2 sv = Vp.rg + (-k * Pp.ba - c * Vp.rg - acc * 3.0 * inertia) * dt;
     vec2 D = clamp(Pp.ba + sv * dt, -0.08, 0.08);
 
-    springVelocity = vec4(sv * warm, F.g, F.a);
-    bodyMotion = vec4(vel, D * warm);
+    springVelocity = fxFiniteHalf(vec4(sv * warm, F.g, F.a));
+    bodyMotion = fxFiniteHalf(vec4(vel, D * warm));
 }

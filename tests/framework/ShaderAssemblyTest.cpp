@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "finite_guard_glsl.h"
 #include "framework_glsl.h"
 #include "petalfall_glsl.h"
 
@@ -141,6 +142,11 @@ TEST_P(AssembledText, HasPiecesInOrder) {
     const std::string declarations = kDeclarationLines;
     ASSERT_EQ(text.compare(at, declarations.size(), declarations), 0);
     at += declarations.size();
+
+    // The non-finite guard as it is: it calls no rewritten built-in.
+    const std::string guard = glsl::finite_guard;
+    ASSERT_EQ(text.compare(at, guard.size(), guard), 0) << "non-finite guard missing";
+    at += guard.size();
 
     // Byte for byte the block itself: its bodies call the real built-ins.
     const std::string safeMath = glsl::safe_math;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include "GLTestFixture.h"
 #include "host/HostError.h"
@@ -108,6 +111,43 @@ TEST_F(InputTextureTest, UpdateKeepsPaddingAndRejectsAnotherSize) {
     EXPECT_EQ(texels[0], 255);  // picture texel now white
     EXPECT_EQ(texels[(7 * 5 - 1) * 4 + 1], 0);  // top-right padding still magenta
     EXPECT_THROW(texture.update(Image(4, 3)), HostError);
+}
+
+// A float input keeps what a deep-colour host may hand over, NaN and
+// infinities included (half floats round 0.1), with the top row first.
+TEST_F(InputTextureTest, FloatInputKeepsNonFiniteValuesAndFlipsRows) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // 2 x 2: top row (NaN, +Inf, -Inf, 2.5) (0.1, ...), bottom row zeros and ones.
+    std::vector<float> values = {nan, inf, -inf, 2.5f, 0.1f, 0.2f, 0.3f, 0.4f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (const FloatTexels format : {FloatTexels::RGBA16F, FloatTexels::RGBA32F}) {
+        SCOPED_TRACE(format == FloatTexels::RGBA16F ? "RGBA16F" : "RGBA32F");
+        const auto expectValues = [&](const InputTexture& texture) {
+            std::vector<float> texels(16);
+            glBindTexture(GL_TEXTURE_2D, texture.handle());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            // GL row 1 is the top row.
+            EXPECT_TRUE(std::isnan(texels[8]));
+            EXPECT_EQ(texels[9], inf);
+            EXPECT_EQ(texels[10], -inf);
+            EXPECT_EQ(texels[11], 2.5f);
+            EXPECT_NEAR(texels[12], 0.1f, format == FloatTexels::RGBA16F ? 1e-4f : 0.0f);
+            EXPECT_EQ(texels[0], 0.0f);
+            EXPECT_EQ(texels[7], 1.0f);
+        };
+        const InputTexture made = InputTexture::fromFloats(2, 2, values, format);
+        expectValues(made);
+        const ffgl::FFGLTextureStruct d = made.description();
+        EXPECT_EQ(d.HardwareWidth, 2u);
+        EXPECT_EQ(d.HardwareHeight, 2u);
+
+        InputTexture texture = InputTexture::fromFloats(2, 2, std::vector<float>(16, 0.5f), format);
+        texture.updateFloats(values);
+        expectValues(texture);
+        EXPECT_THROW(texture.updateFloats(std::vector<float>(12)), HostError);
+    }
 }
 
 using RenderTargetTest = GLTest;
