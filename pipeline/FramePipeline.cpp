@@ -36,6 +36,7 @@ void FramePipeline::releaseGL() {
 }
 
 bool FramePipeline::render(const FrameInputs& inputs) {
+    parameters_ = inputs.parameters;
     const ffgl::FFGLTextureStruct* input = inputs.input;
     if (!quad_ || !input || input->HardwareWidth == 0 || input->HardwareHeight == 0 || input->Handle == 0)
         return false;

@@ -43,6 +43,8 @@ public:
     void releaseGL();
 
     // Read-only views for tests and diagnostics.
+    // The parameter values the latest frame received.
+    const FrameParameters& parameters() const { return parameters_; }
     int fieldHeight() const { return fieldHeight_; }
     float frameDt() const { return frameDt_; }
     const TemporalField& maskField() const { return maskStabilisation_.maskField(); }
@@ -75,6 +77,7 @@ private:
     MainPassStage mainPass_;
     UpscalingBlitStage upscalingBlit_;
 
+    FrameParameters parameters_;
     int fieldHeight_ = 0;  // recorded field size (the width is always kFieldWidth)
     float frameDt_ = 1.0f / 60.0f;
     double lastPhysTime_ = -1.0;
