@@ -1,7 +1,7 @@
 // The debris materials: how the pieces broken off the picture behave and
-// look. Each row holds 23 constants; the "Material" parameter picks a row
-// ("None" turns the layer off, "Auto" takes the effect's own row) and
-// "Debris", "Collide", "Ground" and "Inertia" switch or scale parts of it.
+// look. Each row holds 23 constants; the material parameter picks a row
+// ("None" turns the layer off, "Auto" takes the effect's own row) and the
+// debris, collide, ground and inertia parameters switch or scale parts of it.
 //
 // Coordinates: positions in normalised frame coordinates (y up), sizes as
 // half-extents in frame heights, times in seconds, angles in radians.
@@ -42,10 +42,10 @@ struct DebrisMaterial {
 static_assert(sizeof(DebrisMaterial) == 92, "23 packed four-byte fields");
 
 constexpr int kDebrisMaterialCount = 10;
-// Rows in the order of the "Material" labels from "Fragment" on.
+// Rows in the order of the material labels from "Fragment" on.
 extern const DebrisMaterial kDebrisMaterials[kDebrisMaterialCount];
 
-// The row the "Material" value picks: nothing for "None" (0), the effect's
+// The row the material value picks: nothing for "None" (0), the effect's
 // own row for "Auto" (1) and any negative value, value - 2 otherwise (at
 // most the last row). The value is rounded half away from zero.
 std::optional<int> resolveDebrisMaterial(float material, int defaultMaterial);
@@ -54,7 +54,7 @@ std::optional<int> resolveDebrisMaterial(float material, int defaultMaterial);
 // (n mod 9973) x 0.61803 + 1, the modulo taken on n as unsigned.
 float debrisSeed(std::int32_t frameCount);
 
-// The simulation's "mCollide": the "Collide" parameter times the row's own
+// The simulation's "mCollide": the collide parameter times the row's own
 // strength, so either can turn every collision off.
 inline float debrisCollision(float collide, const DebrisMaterial& material) { return collide * material.mCollide; }
 

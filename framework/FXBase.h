@@ -11,7 +11,7 @@
 
 #include "debris/DebrisStage.h"
 #include "ffgl/Plugin.h"
-#include "framework/FrameParameterReader.h"
+#include "framework/FrameworkParameters.h"
 #include "pipeline/FrameInputs.h"
 
 namespace orin {

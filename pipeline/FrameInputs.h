@@ -17,24 +17,25 @@ struct EffectConfig {
     bool genericInertia = false;       // the wrapper displaces the whole effect
 };
 
-// The parameter values a frame reads. Each member starts at the value the
-// frame uses when the effect has no parameter of that name; this is the one
-// place those fallbacks are written.
+// The parameter values a frame reads, filled from the framework's
+// parameters (framework/FrameworkParameters.cpp, one row per member). Each
+// member starts at the value the frame uses when the effect has no such
+// parameter; this is the one place those fallbacks are written.
 struct FrameParameters {
-    float maskSource = 0.0f;    // "Mask_Source": 0 alpha, 1 luma key
-    float scope = 1.0f;         // "Scope": 0 full frame, 1 person
-    float lumaKey = 0.12f;      // "Luma_Key"
-    float edgeSmooth = 0.8f;    // "Edge_Smooth"
-    float motionMode = 0.0f;    // "Motion_Mode": 1 shows the effect only where the picture moves
-    float motion = 1.0f;        // "Motion": strength of that reveal
-    float motionSens = 0.6f;    // "Motion_Sens"
-    float motionDecay = 0.92f;  // "Motion_Decay"
-    float inertia = 1.0f;       // "Inertia"
-    float renderScale = 0.0f;   // "Render_Scale": 0 auto, 1 full, 2 75%, 3 50%
-    float material = 0.0f;      // "Material": 0 none (the debris layer is off), 1 auto, 2.. a row
-    float debris = 0.0f;        // "Debris": how readily pieces break off
-    float collide = 1.0f;       // "Collide": collision strength of the pieces
-    float ground = 1.0f;        // "Ground": below 0.5 the pieces have no floor
+    float maskSource = 0.0f;    // 0 alpha, 1 luma key
+    float scope = 1.0f;         // 0 full frame, 1 person
+    float lumaKey = 0.12f;      // luma-key threshold
+    float edgeSmooth = 0.8f;    // temporal smoothing of the input's matte and the mask
+    float motionMode = 0.0f;    // 1 shows the effect only where the picture moves
+    float motion = 1.0f;        // strength of that reveal
+    float motionSens = 0.6f;    // motion sensitivity
+    float motionDecay = 0.92f;  // per-frame fade of the motion history
+    float inertia = 1.0f;       // strength of the body's spring lag
+    float renderScale = 0.0f;   // 0 auto, 1 full, 2 75%, 3 50%
+    float material = 0.0f;      // 0 none (the debris layer is off), 1 auto, 2.. a row
+    float debris = 0.0f;        // how readily pieces break off
+    float collide = 1.0f;       // collision strength of the pieces
+    float ground = 1.0f;        // below 0.5 the pieces have no floor
 };
 
 struct FrameInputs {

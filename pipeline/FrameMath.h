@@ -16,7 +16,7 @@ constexpr double kBigOutputPixels = 4000000.0;
 // at 480 texels wide, and is never less than 16 texels high.
 int fieldHeightFor(int viewportWidth, int viewportHeight);
 
-// Render scale for the "Render_Scale" option value (0 "Auto", 1 "Full",
+// Render scale for the render-scale option value (0 "Auto", 1 "Full",
 // 2 "75%", 3 "50%"; anything else counts as "Auto") at a viewport size.
 float renderScaleFor(float renderScaleOption, int viewportWidth, int viewportHeight);
 
@@ -36,12 +36,12 @@ bool isBigOutput(bool genericInertia, int scaledWidth, int scaledHeight);
 float advanceFrameDelta(double& lastTime, double now);
 
 // Smallest blend factor per frame of the input and mask stabilisation for
-// "Edge_Smooth" es: 1 - (0.9 es)^(60 dt), the same law at any frame rate.
+// edge smoothing es: 1 - (0.9 es)^(60 dt), the same law at any frame rate.
 float stabilisationMinimumBlend(float edgeSmooth, float frameDt);
 // The mask stabilisation copies the new mask outright when es is ~0.
 float maskStabilisationMinimumBlend(float edgeSmooth, float frameDt);
 
-// Per-frame fade of a motion history for "Motion_Decay" d: d^(60 dt), so
+// Per-frame fade of a motion history for motion decay d: d^(60 dt), so
 // that d holds per frame at 60 frames per second.
 float motionDecayPerFrame(float motionDecay, float frameDt);
 

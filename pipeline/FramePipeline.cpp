@@ -1,10 +1,55 @@
 #include "pipeline/FramePipeline.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "diagnostics/PassTimer.h"
 
 namespace orin {
 
-FramePipeline::FramePipeline(FrameHooks& hooks, DebrisLayer* debris) : hooks_(hooks), debris_(debris) {}
+template <typename Stage>
+FramePipeline::StageEntry FramePipeline::fieldStage(Stage& stage, bool EffectConfig::*onlyWith,
+                                                    int allocationOrder) {
+    StageEntry entry;
+    entry.onlyWith = onlyWith;
+    entry.init = [&stage](const ffgl::ShaderProgram&) { return stage.init(); };
+    entry.allocate = [&stage](int width, int height) { return stage.allocate(width, height); };
+    entry.ready = [&stage] { return stage.ready(); };
+    entry.release = [&stage] { stage.release(); };
+    entry.allocationOrder = allocationOrder;
+    return entry;
+}
+
+FramePipeline::StageEntry FramePipeline::stageWithoutFields(
+    std::function<bool(const ffgl::ShaderProgram&)> init, std::function<void()> release) {
+    StageEntry entry;
+    entry.init = std::move(init);
+    entry.release = std::move(release);
+    return entry;
+}
+
+FramePipeline::FramePipeline(FrameHooks& hooks, DebrisLayer* debris) : hooks_(hooks), debris_(debris) {
+    // In the order the programs compile at GL initialisation. Field targets
+    // are allocated in an order of their own, fieldStage's last argument:
+    // the mask field's scratch targets and history, then motion, physics and
+    // inertia.
+    stages_ = {
+        fieldStage(mask_, nullptr, 0),
+        fieldStage(motionField_, &EffectConfig::motionFieldEnabled, 2),
+        fieldStage(bodyPhysics_, nullptr, 3),
+        stageWithoutFields([this](const ffgl::ShaderProgram&) { return inputStabilisation_.init(); },
+                           [this] { inputStabilisation_.release(); }),
+        fieldStage(maskStabilisation_, nullptr, 1),
+        fieldStage(inertia_, &EffectConfig::genericInertia, 4),
+        stageWithoutFields([this](const ffgl::ShaderProgram& program) { return mainPass_.init(program, config_); },
+                           [this] { mainPass_.release(); }),
+        stageWithoutFields(nullptr, [this] { upscalingBlit_.release(); }),  // compiles on first need
+    };
+    for (const StageEntry& stage : stages_)
+        if (stage.allocate) fieldTargetOrder_.push_back(&stage);
+    std::sort(fieldTargetOrder_.begin(), fieldTargetOrder_.end(),
+              [](const StageEntry* a, const StageEntry* b) { return a->allocationOrder < b->allocationOrder; });
+}
 
 bool FramePipeline::initGL(const EffectConfig& config, const ffgl::ShaderProgram& mainProgram,
                            const ffgl::ScreenQuad& quad) {
@@ -15,27 +60,21 @@ bool FramePipeline::initGL(const EffectConfig& config, const ffgl::ShaderProgram
     glGetIntegerv(GL_CONTEXT_FLAGS, &contextFlags);
     debugLabels_ = (contextFlags & GL_CONTEXT_FLAG_DEBUG_BIT) && glPushDebugGroup && glPopDebugGroup;
 
-    // Programs compile in this order; the first failure fails initialisation.
-    return mask_.init() && (!config.motionFieldEnabled || motionField_.init()) && bodyPhysics_.init() &&
-           inputStabilisation_.init() && maskStabilisation_.init() && (!config.genericInertia || inertia_.init()) &&
-           mainPass_.init(mainProgram, config);
+    // In registration order; the first failure fails initialisation.
+    for (const StageEntry& stage : stages_)
+        if (stage.init && needed(stage) && !stage.init(mainProgram)) return false;
+    return true;
 }
 
 void FramePipeline::releaseGL() {
-    inputStabilisation_.release();
-    mask_.release();
-    maskStabilisation_.release();
-    motionField_.release();
-    bodyPhysics_.release();
-    inertia_.release();
-    mainPass_.release();
-    upscalingBlit_.release();
+    for (const StageEntry& stage : stages_) stage.release();
     if (debris_) debris_->release();
     perfLog_.releaseGL();
     fieldHeight_ = 0;
 }
 
 bool FramePipeline::render(const FrameInputs& inputs) {
+    parameters_ = inputs.parameters;
     const ffgl::FFGLTextureStruct* input = inputs.input;
     if (!quad_ || !input || input->HardwareWidth == 0 || input->HardwareHeight == 0 || input->Handle == 0)
         return false;
@@ -87,18 +126,15 @@ bool FramePipeline::render(const FrameInputs& inputs) {
 }
 
 bool FramePipeline::ensureFieldTargets(int height) {
-    const bool allExist = mask_.ready() && maskStabilisation_.ready() &&
-                          (!config_.motionFieldEnabled || motionField_.ready()) && bodyPhysics_.ready() &&
-                          (!config_.genericInertia || inertia_.ready());
+    const bool allExist = std::all_of(fieldTargetOrder_.begin(), fieldTargetOrder_.end(), [this](const StageEntry* s) {
+        return !needed(*s) || s->ready();
+    });
     if (fieldHeight_ == height && allExist) return true;
 
     // Any failure fails the frame; the next frame allocates again.
     fieldHeight_ = 0;
-    const int width = kFieldWidth;
-    if (!mask_.allocate(width, height) || !maskStabilisation_.allocate(width, height)) return false;
-    if (config_.motionFieldEnabled && !motionField_.allocate(width, height)) return false;
-    if (!bodyPhysics_.allocate(width, height)) return false;
-    if (config_.genericInertia && !inertia_.allocate(width, height)) return false;
+    for (const StageEntry* stage : fieldTargetOrder_)
+        if (needed(*stage) && !stage->allocate(kFieldWidth, height)) return false;
     fieldHeight_ = height;
     lastPhysTime_ = -1.0;
     return true;

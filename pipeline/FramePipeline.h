@@ -6,9 +6,13 @@
 // The work is done by stages, each owning its programs, targets, warm-up
 // counters and indices: programs are compiled at GL initialisation (some on
 // first need), field targets are allocated by the frames that need them, and
-// everything is released in the GL-release hook. The frame itself is the
-// ordered list of stages in their timing brackets (render()).
+// everything is released in the GL-release hook. Each stage is registered
+// once, in the constructor, for those three; the frame itself is the ordered
+// list of stages in their timing brackets (render()).
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "diagnostics/PerfLog.h"
 #include "ffgl/ScreenQuad.h"
@@ -43,6 +47,8 @@ public:
     void releaseGL();
 
     // Read-only views for tests and diagnostics.
+    // The parameter values the latest frame received.
+    const FrameParameters& parameters() const { return parameters_; }
     int fieldHeight() const { return fieldHeight_; }
     float frameDt() const { return frameDt_; }
     const TemporalField& maskField() const { return maskStabilisation_.maskField(); }
@@ -56,6 +62,27 @@ public:
     int sceneHeight() const { return mainPass_.sceneHeight(); }
 
 private:
+    // A stage's part in GL initialisation, field-target allocation and GL
+    // release. An empty function: the stage has no such part.
+    struct StageEntry {
+        // The configuration flag the stage needs to be initialised and
+        // allocated; null: every configuration. Release is unconditional.
+        bool EffectConfig::*onlyWith = nullptr;
+        std::function<bool(const ffgl::ShaderProgram& mainProgram)> init;
+        std::function<bool(int width, int height)> allocate;  // its field targets
+        std::function<bool()> ready;                          // every field target exists
+        std::function<void()> release;
+        int allocationOrder = 0;  // place among the stages with field targets
+    };
+    // A stage with programs and field targets.
+    template <typename Stage>
+    static StageEntry fieldStage(Stage& stage, bool EffectConfig::*onlyWith, int allocationOrder);
+    // A stage without field targets (it makes any targets of its own as it
+    // runs); a null `init`: nothing to do at GL initialisation.
+    static StageEntry stageWithoutFields(std::function<bool(const ffgl::ShaderProgram& mainProgram)> init,
+                                         std::function<void()> release);
+    bool needed(const StageEntry& stage) const { return !stage.onlyWith || config_.*stage.onlyWith; }
+
     bool ensureFieldTargets(int height);
     MainPassFields mainPassFields(const Frame& frame) const;
     DebrisFields debrisFields() const;
@@ -74,7 +101,10 @@ private:
     InertiaStage inertia_;
     MainPassStage mainPass_;
     UpscalingBlitStage upscalingBlit_;
+    std::vector<StageEntry> stages_;                   // in initialisation order
+    std::vector<const StageEntry*> fieldTargetOrder_;  // those with field targets, in allocation order
 
+    FrameParameters parameters_;
     int fieldHeight_ = 0;  // recorded field size (the width is always kFieldWidth)
     float frameDt_ = 1.0f / 60.0f;
     double lastPhysTime_ = -1.0;

@@ -19,7 +19,7 @@ public:
     bool ready() const { return inertia_.ready(); }
     void release();
 
-    // Runs only for big outputs with "Inertia" above 0.
+    // Runs only for big outputs with inertia above 0.
     void run(const Frame& frame, const ffgl::RenderTarget& physicsField, PassRunner& passes);
     const ffgl::RenderTarget& inertiaField() const { return inertia_; }
 

@@ -1,5 +1,5 @@
 // The mask field over time: every channel of this frame's mask follows its
-// previous value at least `amin` of the way (from "Edge_Smooth" and the frame
+// previous value at least `amin` of the way (from edge smoothing and the frame
 // delta) and takes a large change at once, so keying noise and flicker on
 // the matte's edge do not reach the effect. Its newest member is the mask
 // field every later pass reads.

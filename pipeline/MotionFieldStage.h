@@ -1,5 +1,5 @@
 // The motion field: where the picture moves, at field resolution, with a
-// trail that fades by "Motion_Decay" and spreads a little each frame. Bound
+// trail that fades by the motion decay and spreads a little each frame. Bound
 // as "motionField" in the main pass. Its history starts cleared with every
 // field allocation, which also arms its warm-up.
 #pragma once

@@ -90,6 +90,7 @@ protected:
     // The host's RESIZE: new viewport, new host target of that size.
     void resizeViewport(std::uint32_t width, std::uint32_t height);
 
+    const Tarn_Petalfall& effect() const { return *effect_; }
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
     const DebrisStage& debris() const { return effect_->debris(); }
     const host::RenderTarget& hostTarget() const { return *hostTarget_; }
