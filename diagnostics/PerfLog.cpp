@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ffgl/Platform.h"
+#include "ffgl/ReleaseCheck.h"
+
 namespace orin {
 
 namespace {
@@ -38,6 +41,8 @@ PerfLog::PerfLog() : PerfLog(systemPerfLogWorld(), processPerfSwitchScan()) {}
 
 PerfLog::PerfLog(PerfLogWorld& world, PerfSwitchScan& scan) : world_(world), scan_(scan) {}
 
+PerfLog::~PerfLog() { ffgl::checkReleased(generated_, "PerfLog"); }
+
 void PerfLog::frameBegin() {
     const double now = world_.now();
     if (now >= nextCheck_) {
@@ -56,6 +61,7 @@ void PerfLog::frameBegin() {
 
     frameStart_ = now;
     if (!generated_) {
+        context_ = ffgl::platform::currentGLContext();
         glGenQueries(2 * kSlots, queries_);
         generated_ = true;
         for (bool& pending : pending_) pending = false;
@@ -123,7 +129,8 @@ void PerfLog::startWindow(double now) {
 }
 
 void PerfLog::releaseGL() {
-    if (generated_) glDeleteQueries(2 * kSlots, queries_);
+    if (generated_ && context_ == ffgl::platform::currentGLContext()) glDeleteQueries(2 * kSlots, queries_);
+    context_ = nullptr;
     for (GLuint& query : queries_) query = 0;
     generated_ = false;
     for (bool& pending : pending_) pending = false;

@@ -44,6 +44,8 @@ public:
     // The system's clock, environment and files, and the process's scan.
     PerfLog();
     PerfLog(PerfLogWorld& world, PerfSwitchScan& scan);
+    // Only checks that releaseGL() ran (ffgl/ReleaseCheck.h).
+    ~PerfLog();
     PerfLog(const PerfLog&) = delete;
     PerfLog& operator=(const PerfLog&) = delete;
 
@@ -52,8 +54,8 @@ public:
     // Last of all in the frame: the output (host viewport) size and the
     // render scale of the frame.
     void frameEnd(int width, int height, float renderScale);
-    // GL release: deletes the instance's queries; they come back at the
-    // next logged frame.
+    // GL release: deletes the instance's queries (in another context only
+    // drops their names); they come back at the next logged frame.
     void releaseGL();
 
     bool enabled() const { return enabled_; }
@@ -71,6 +73,7 @@ private:
 
     bool enabled_ = false;
     bool generated_ = false;
+    const void* context_ = nullptr;  // where the queries were made
     GLuint queries_[2 * kSlots] = {};  // slot s: 2s at the frame's start, 2s + 1 at its end
     bool pending_[kSlots] = {};
     int ring_ = 0;

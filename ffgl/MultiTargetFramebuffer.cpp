@@ -1,5 +1,7 @@
 #include "ffgl/MultiTargetFramebuffer.h"
 
+#include "ffgl/Platform.h"
+#include "ffgl/ReleaseCheck.h"
 #include "ffgl/ScopedBindings.h"
 
 namespace ffgl {
@@ -10,6 +12,8 @@ int gCreationsToFail = 0;  // see failNextCreationsForTests()
 }  // namespace
 
 void MultiTargetFramebuffer::failNextCreationsForTests(int count) { gCreationsToFail = count; }
+
+MultiTargetFramebuffer::~MultiTargetFramebuffer() { checkReleased(framebuffer_ != 0, "MultiTargetFramebuffer"); }
 
 bool MultiTargetFramebuffer::create(std::initializer_list<const RenderTarget*> targets) {
     release();
@@ -24,6 +28,7 @@ bool MultiTargetFramebuffer::create(std::initializer_list<const RenderTarget*> t
         if (!target || !target->ready() || target->width() != first.width() || target->height() != first.height())
             return false;
     }
+    context_ = platform::currentGLContext();
     glGenFramebuffers(1, &framebuffer_);
     GLenum status = GL_FRAMEBUFFER_UNSUPPORTED;
     {
@@ -50,7 +55,8 @@ bool MultiTargetFramebuffer::create(std::initializer_list<const RenderTarget*> t
 }
 
 void MultiTargetFramebuffer::release() {
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (framebuffer_ && context_ == platform::currentGLContext()) glDeleteFramebuffers(1, &framebuffer_);
+    context_ = nullptr;
     framebuffer_ = 0;
     width_ = height_ = 0;
 }

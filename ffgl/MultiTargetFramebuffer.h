@@ -3,7 +3,8 @@
 // computing several results writes them all in one draw instead of running
 // once per result. It owns only the framebuffer: the textures stay with
 // their targets, which must outlive it. Released explicitly with the context
-// current, like RenderTarget.
+// current, like RenderTarget: in another context release() only drops the
+// name, and the destructor only checks that release ran.
 #pragma once
 
 #include <initializer_list>
@@ -21,6 +22,7 @@ public:
     static constexpr int kMaxTargets = kMaxDrawBuffersWritten;
 
     MultiTargetFramebuffer() = default;
+    ~MultiTargetFramebuffer();
     MultiTargetFramebuffer(const MultiTargetFramebuffer&) = delete;
     MultiTargetFramebuffer& operator=(const MultiTargetFramebuffer&) = delete;
 
@@ -41,6 +43,7 @@ public:
     static void failNextCreationsForTests(int count);
 
 private:
+    const void* context_ = nullptr;  // where the name was made
     GLuint framebuffer_ = 0;
     int width_ = 0;
     int height_ = 0;

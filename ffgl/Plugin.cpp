@@ -87,19 +87,14 @@ void Plugin::sendStandardUniforms() const {
 }
 
 FFResult Plugin::DeInitGL() {
-    if (platform::currentGLContext() != context_) {
-        // Deleting by name here would delete another context's objects: the
-        // instance's objects are left to their own context instead.
-        mainProgram_.release();  // deletes nothing outside its own context
-        standardUniforms_ = StandardUniforms{};
-        quad_.forget();
-        context_ = nullptr;
-        return FF_FAIL;
-    }
+    // Every owner deletes only in the context that made its objects, so in
+    // another context (or none) this deletes nothing: the instance's objects
+    // are left to their own context, and the owners are released all the same.
+    const bool ownContext = platform::currentGLContext() == context_;
     releaseSdkResources();
     Clean();
     context_ = nullptr;
-    return FF_SUCCESS;
+    return ownContext ? FF_SUCCESS : FF_FAIL;
 }
 
 void Plugin::releaseSdkResources() {

@@ -46,7 +46,11 @@ protected:
     // Per-frame render hook: runs with the main program bound and every
     // standard and parameter uniform sent.
     virtual FFResult Render(const ProcessOpenGLStruct& frame) = 0;
-    // GL-release hook: runs after the main program and quad are released.
+    // GL-release hook: runs after the main program and quad are released,
+    // with the instance's context current or, when a host tears down from
+    // the wrong one, with another context (or none): it releases every GL
+    // owner and makes no other GL call (owners delete only in their own
+    // context).
     virtual void Clean() {}
 
     const ShaderProgram& MainProgram() const { return mainProgram_; }

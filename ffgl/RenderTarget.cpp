@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ffgl/Platform.h"
+#include "ffgl/ReleaseCheck.h"
 #include "ffgl/ScopedBindings.h"
 
 namespace ffgl {
@@ -15,6 +17,8 @@ GLenum pixelTypeFor(GLenum internalFormat) {
 }
 }  // namespace
 
+RenderTarget::~RenderTarget() { checkReleased(framebuffer_ || texture_, "RenderTarget"); }
+
 RenderTarget::RenderTarget(RenderTarget&& other) noexcept { *this = std::move(other); }
 
 RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
@@ -22,6 +26,7 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
         // What this target held goes now; handing it to `other` would lose
         // it, since targets are released explicitly and not on destruction.
         release();
+        std::swap(context_, other.context_);
         std::swap(framebuffer_, other.framebuffer_);
         std::swap(texture_, other.texture_);
         std::swap(width_, other.width_);
@@ -34,6 +39,7 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
 bool RenderTarget::create(int width, int height, GLenum internalFormat) {
     release();
     if (width <= 0 || height <= 0) return false;
+    context_ = platform::currentGLContext();
     glGenTextures(1, &texture_);
     glGenFramebuffers(1, &framebuffer_);
     {
@@ -65,8 +71,11 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat) {
 }
 
 void RenderTarget::release() {
-    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-    if (texture_) glDeleteTextures(1, &texture_);
+    if ((framebuffer_ || texture_) && context_ == platform::currentGLContext()) {
+        if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+        if (texture_) glDeleteTextures(1, &texture_);
+    }
+    context_ = nullptr;
     framebuffer_ = 0;
     texture_ = 0;
     width_ = height_ = 0;

@@ -1,7 +1,9 @@
 // A framebuffer with one colour texture of a given size and internal format
 // (GL_RGBA8, GL_RGBA16F or GL_RGBA32F), filtered linearly and clamped to the
 // edge. Move-only; release() runs in the GL-release hook with the context
-// current.
+// current. Called with another context current (or none), it deletes nothing
+// and drops the names: the objects go with their own context. The destructor
+// only checks that release ran (ffgl/ReleaseCheck.h).
 #pragma once
 
 #include "ffgl/GL.h"
@@ -11,7 +13,7 @@ namespace ffgl {
 class RenderTarget {
 public:
     RenderTarget() = default;
-    ~RenderTarget() = default;
+    ~RenderTarget();
     RenderTarget(RenderTarget&& other) noexcept;
     RenderTarget& operator=(RenderTarget&& other) noexcept;
     RenderTarget(const RenderTarget&) = delete;
@@ -35,6 +37,7 @@ public:
     void clear() const;
 
 private:
+    const void* context_ = nullptr;  // where the names were made
     GLuint framebuffer_ = 0;
     GLuint texture_ = 0;
     int width_ = 0;

@@ -1,5 +1,8 @@
 #include "ffgl/ScreenQuad.h"
 
+#include "ffgl/Platform.h"
+#include "ffgl/ReleaseCheck.h"
+
 namespace ffgl {
 namespace {
 // x, y, u, v for two counter-clockwise triangles.
@@ -9,8 +12,11 @@ constexpr GLfloat kQuadVertices[] = {
 };
 }  // namespace
 
+ScreenQuad::~ScreenQuad() { checkReleased(vertexArray_ || vertexBuffer_, "ScreenQuad"); }
+
 bool ScreenQuad::create() {
     release();
+    context_ = platform::currentGLContext();
     GLint previousArrayBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
     glGenVertexArrays(1, &vertexArray_);
@@ -33,8 +39,11 @@ bool ScreenQuad::create() {
 }
 
 void ScreenQuad::release() {
-    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-    if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    if ((vertexArray_ || vertexBuffer_) && context_ == platform::currentGLContext()) {
+        if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+        if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+    }
+    context_ = nullptr;
     vertexArray_ = 0;
     vertexBuffer_ = 0;
 }

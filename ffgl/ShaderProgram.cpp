@@ -7,6 +7,7 @@
 
 #include "ffgl/Log.h"
 #include "ffgl/Platform.h"
+#include "ffgl/ReleaseCheck.h"
 
 namespace ffgl {
 
@@ -16,6 +17,7 @@ struct SharedProgramRecord {
     std::string fragmentText;
     GLuint program = 0;
     int users = 0;
+    std::string label;  // of the compile that linked it, for reports
     std::unordered_map<std::string, GLint> uniformLocations;
 };
 
@@ -134,13 +136,30 @@ bool linkProgram(SharedProgramRecord& record, const char* label) {
     return true;
 }
 
+// Drops this user's reference; the last user removes the record, deleting
+// the GL program only when asked and in the program's own context.
+void dropReference(SharedProgramRecord* record, bool deleteProgram) {
+    std::lock_guard<std::mutex> lock(gProgramsMutex);
+    if (--record->users > 0) return;
+    if (deleteProgram && record->context == platform::currentGLContext()) glDeleteProgram(record->program);
+    auto& programs = sharedPrograms();
+    for (auto it = programs.begin(); it != programs.end(); ++it) {
+        if (it->get() == record) {
+            programs.erase(it);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 ShaderProgram::~ShaderProgram() {
-    // release() was not called: drop the reference all the same, so that no
-    // record is left behind whose program may die with its context and whose
-    // handle a later context could then hand out again.
-    if (record_) release();
+    if (!record_) return;
+    checkReleased(true, "ShaderProgram", record_->label.c_str());
+    // No GL call here, but the reference goes all the same: a record left
+    // behind could outlive its context, whose handle a later context may
+    // hand out again.
+    dropReference(record_, false);
 }
 
 ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept : record_(other.record_) {
@@ -173,6 +192,7 @@ bool ShaderProgram::compile(const std::string& vertexText, const std::string& fr
     record->context = context;
     record->vertexText = vertexText;
     record->fragmentText = fragmentText;
+    if (label) record->label = label;
     if (!linkProgram(*record, label)) return false;
     record->users = 1;
     record_ = record.get();
@@ -182,19 +202,9 @@ bool ShaderProgram::compile(const std::string& vertexText, const std::string& fr
 
 void ShaderProgram::release() {
     if (!record_) return;
-    std::lock_guard<std::mutex> lock(gProgramsMutex);
-    if (--record_->users <= 0) {
-        // The GL program can only be deleted in its own context; without it
-        // current, it goes with the context.
-        if (record_->context == platform::currentGLContext()) glDeleteProgram(record_->program);
-        auto& programs = sharedPrograms();
-        for (auto it = programs.begin(); it != programs.end(); ++it) {
-            if (it->get() == record_) {
-                programs.erase(it);
-                break;
-            }
-        }
-    }
+    // The GL program can only be deleted in its own context; without it
+    // current, it goes with the context.
+    dropReference(record_, true);
     record_ = nullptr;
 }
 

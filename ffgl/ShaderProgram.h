@@ -8,10 +8,11 @@
 // uniform by name (a map lookup) is for set-up code. An unknown name does
 // nothing, so code can set a uniform a particular program does not use.
 //
-// Move-only. release() must run with the owning context current (the
-// framework's GL-release hook). If it was forgotten, the destructor drops the
-// reference all the same; the GL program goes with its last user when its
-// context is current, and otherwise with the context itself.
+// Move-only. release() runs with the owning context current (the
+// framework's GL-release hook); with another context current the last user
+// deletes nothing and the program goes with its context. A destructor that
+// finds release() forgotten reports it (ffgl/ReleaseCheck.h) and drops the
+// reference without deleting anything, so that no record outlives its users.
 #pragma once
 
 #include <string>

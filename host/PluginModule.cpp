@@ -1,5 +1,6 @@
 #include "host/PluginModule.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +21,8 @@ LogState& logState() {
     return state;
 }
 
+std::atomic<PluginLog::Watch> gLogWatch{nullptr};
+
 }  // namespace
 
 std::vector<std::string> PluginLog::lines() {
@@ -37,11 +40,16 @@ void PluginLog::setEcho(bool echo) {
     logState().echo = echo;
 }
 
+PluginLog::Watch PluginLog::setWatch(Watch watch) { return gLogWatch.exchange(watch); }
+
 void PluginLog::receive(const char* line) {
     const std::string text = line ? line : "(null)";
-    std::lock_guard<std::mutex> lock(logState().mutex);
-    logState().lines.push_back(text);
-    if (logState().echo) std::fprintf(stderr, "[plugin] %s\n", text.c_str());
+    {
+        std::lock_guard<std::mutex> lock(logState().mutex);
+        logState().lines.push_back(text);
+        if (logState().echo) std::fprintf(stderr, "[plugin] %s\n", text.c_str());
+    }
+    if (Watch watch = gLogWatch.load()) watch(text.c_str());
 }
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path) {

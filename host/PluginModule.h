@@ -41,6 +41,10 @@ public:
     static void clear();
     // Also print each line to stderr as "[plugin] <line>" (default on).
     static void setEcho(bool echo);
+    // A function that sees each line as it arrives (tests fail on some);
+    // nullptr for none. Returns the one it replaces.
+    using Watch = void (*)(const char* line);
+    static Watch setWatch(Watch watch);
     // The function handed to SetLogCallback.
     static void receive(const char* line);
 };

@@ -15,6 +15,7 @@
 
 #include "GLTestFixture.h"
 #include "ffgl/GL.h"
+#include "ffgl/ReleaseCheck.h"
 #include "ffgl/RenderTarget.h"
 
 namespace orin::gputest {
@@ -35,6 +36,28 @@ uniform vec4 colour;
 out vec4 fragColour;
 void main() { fragColour = colour; }
 )";
+
+// While one lives, reports of GL owners destroyed without their release are
+// collected here instead of failing the test (the test program's hook is
+// put back afterwards). For tests that leave an owner unreleased on purpose.
+class CollectedReleaseReports {
+public:
+    CollectedReleaseReports() : previous_(ffgl::setUnreleasedGLHook(&collect)) { lines().clear(); }
+    ~CollectedReleaseReports() { ffgl::setUnreleasedGLHook(previous_); }
+    CollectedReleaseReports(const CollectedReleaseReports&) = delete;
+    CollectedReleaseReports& operator=(const CollectedReleaseReports&) = delete;
+
+    const std::vector<std::string>& seen() const { return lines(); }
+
+private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> collected;
+        return collected;
+    }
+    static void collect(const char* line) { lines().emplace_back(line); }
+
+    ffgl::UnreleasedGLHook previous_;
+};
 
 using Rgba8 = std::array<std::uint8_t, 4>;
 using RgbaF = std::array<float, 4>;

@@ -1,7 +1,7 @@
 // Shared programs on a real context: one GL program per pair of texts and
-// context, counted by its users, deleted with the last of them whether that
-// one was released or only destroyed, and never reused or deleted from the
-// wrong context.
+// context, counted by its users, deleted when the last of them is released
+// (a user only destroyed is reported and deletes nothing, but leaves no
+// record behind), and never reused or deleted from the wrong context.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,7 +60,8 @@ protected:
     int countBefore_ = 0;
 };
 
-TEST_F(SharedProgramTest, DestroyedWithoutReleaseLeavesNoRecordAndDeletesTheProgram) {
+TEST_F(SharedProgramTest, DestroyedWithoutReleaseLeavesNoRecordAndDeletesNothing) {
+    CollectedReleaseReports reports;
     GLuint name = 0;
     {
         ffgl::ShaderProgram program;
@@ -70,7 +71,16 @@ TEST_F(SharedProgramTest, DestroyedWithoutReleaseLeavesNoRecordAndDeletesTheProg
         EXPECT_EQ(ffgl::sharedProgramCount(), countBefore_ + 1);
     }
     EXPECT_EQ(ffgl::sharedProgramCount(), countBefore_);
-    EXPECT_FALSE(glIsProgram(name)) << "the program outlived its only user";
+    EXPECT_TRUE(glIsProgram(name)) << "a destructor deleted the program";
+    EXPECT_EQ(reports.seen().size(), ffgl::kChecksGLRelease ? 1u : 0u);
+
+    // The same texts link a program of their own, not the left-over one.
+    ffgl::ShaderProgram again;
+    ASSERT_TRUE(compile(again));
+    EXPECT_NE(again.id(), name);
+    expectDrawsFlat(again, {0.2f, 0.4f, 0.6f, 0.8f});
+    again.release();
+    glDeleteProgram(name);
 }
 
 // How each of two users of one program goes away.
@@ -86,6 +96,7 @@ class SharedProgramDropTest : public SharedProgramTest, public ::testing::WithPa
 
 TEST_P(SharedProgramDropTest, OneProgramLivesUntilItsLastUserGoes) {
     const DropOrder& order = GetParam();
+    CollectedReleaseReports reports;
     std::optional<ffgl::ShaderProgram> first(std::in_place), last(std::in_place);
     ASSERT_TRUE(compile(*first));
     ASSERT_TRUE(compile(*last));
@@ -103,8 +114,12 @@ TEST_P(SharedProgramDropTest, OneProgramLivesUntilItsLastUserGoes) {
     expectDrawsFlat(*last, {1.f, 0.f, 0.f, 1.f});
 
     drop(last, order.last);
-    EXPECT_FALSE(glIsProgram(name));
+    // Only a release deletes; a last user only destroyed leaves the program
+    // to its context.
+    EXPECT_EQ(glIsProgram(name), order.last == Drop::Destroy ? GL_TRUE : GL_FALSE);
     EXPECT_EQ(ffgl::sharedProgramCount(), countBefore_);
+    const std::size_t destroyed = (order.first == Drop::Destroy) + (order.last == Drop::Destroy);
+    EXPECT_EQ(reports.seen().size(), ffgl::kChecksGLRelease ? destroyed : 0u) << "one report per user destroyed";
 
     // The same texts again: a new, working program.
     ffgl::ShaderProgram again;
@@ -132,6 +147,7 @@ TEST_F(SharedProgramTest, ProgramOfADestroyedContextIsNotJoinedByALaterOne) {
         auto first = host::GLContext::create();
         ASSERT_TRUE(compile(*program));
         first.reset();  // the GL program goes with its context; nothing is current now
+        program->release();
         program.reset();
     }
     EXPECT_EQ(ffgl::sharedProgramCount(), countBefore_);
