@@ -43,4 +43,14 @@ inline double maskStabilised(double previous, double current, double amin) {
     return previous + (current - previous) * blend;
 }
 
+// Host frame rates for the fade of the motion and reveal histories:
+// "Motion_Decay" 0.92 is the fade of one 60 fps frame, and a 30 fps frame
+// fades as two of them.
+struct FadeRate {
+    const char* what;
+    double step;   // host seconds per frame
+    double decay;  // the fade of one frame
+};
+constexpr FadeRate kFadeRates[] = {{"60 fps", 1.0 / 60.0, 0.92}, {"30 fps", 1.0 / 30.0, 0.92 * 0.92}};
+
 }  // namespace orin::pipetest

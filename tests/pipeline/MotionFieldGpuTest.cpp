@@ -82,15 +82,7 @@ TEST_F(MotionFieldGpuTest, RawMotionFollowsTheSensitivityThresholds) {
 }
 
 TEST_F(MotionFieldGpuTest, HistoryFadesByTheDecayAndSpreadsToItsNeighbours) {
-    struct Case {
-        const char* what;
-        double step;   // host seconds per frame
-        double decay;  // the fade of one frame
-    };
-    // "Motion_Decay" 0.92 is the fade per frame at 60 fps; a 30 fps frame
-    // fades as two of them.
-    const Case cases[] = {{"60 fps", 1.0 / 60.0, 0.92}, {"30 fps", 1.0 / 30.0, 0.92 * 0.92}};
-    for (const Case& c : cases) {
+    for (const FadeRate& c : kFadeRates) {
         SCOPED_TRACE(c.what);
         startCase(0.6f);
         const host::Image black = uniformPicture(grey(0));

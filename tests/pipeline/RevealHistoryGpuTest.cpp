@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "EffectHarness.h"
+#include "FieldFormulas.h"
 
 namespace orin::pipetest {
 namespace {
@@ -101,14 +102,7 @@ TEST_F(RevealHistoryGpuTest, NothingRevealsDuringWarmUp) {
 }
 
 TEST_F(RevealHistoryGpuTest, HistoryFadesAndSpreads) {
-    struct Case {
-        const char* what;
-        double step;   // host seconds per frame
-        double decay;  // the fade of one frame
-    };
-    // 0.92 per frame at 60 fps; a 30 fps frame fades as two.
-    const Case cases[] = {{"60 fps", 1.0 / 60.0, 0.92}, {"30 fps", 1.0 / 30.0, 0.92 * 0.92}};
-    for (const Case& c : cases) {
+    for (const FadeRate& c : kFadeRates) {
         SCOPED_TRACE(c.what);
         startCase();
         settle(c.step);
