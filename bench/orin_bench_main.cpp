@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orin::bench;
 using namespace orin::host;
+using namespace orin::media;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kHostFrameSeconds = 1.0 / 60.0;

@@ -1,13 +1,11 @@
-# The host library's portable sources (GLEW only, no EGL, dlopen or libpng),
-# shared by the Linux host and the Windows test host.
+# The host library's portable sources (GLEW only, no EGL or dlopen), shared
+# by the Linux host and the Windows test host.
 set(ORIN_HOST_PORTABLE_SOURCES
-  DemoPerformer.cpp
   GLContext.cpp
   GLDebugLog.cpp
   GLLoader.cpp
   GLObjectCounter.cpp
   GLStateSnapshot.cpp
-  Image.cpp
   InputTexture.cpp
   ParameterTable.cpp
   PluginHost.cpp

@@ -17,7 +17,7 @@ std::uint32_t nextPowerOfTwo(std::uint32_t value) {
 
 }  // namespace
 
-InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std::uint32_t padY) {
+InputTexture InputTexture::fromImage(const media::Image& image, std::uint32_t padX, std::uint32_t padY) {
     if (image.empty()) throw HostError("input texture: the image is empty");
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -36,7 +36,7 @@ InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std
     return texture;
 }
 
-InputTexture InputTexture::fromImagePowerOfTwo(const Image& image) {
+InputTexture InputTexture::fromImagePowerOfTwo(const media::Image& image) {
     return fromImage(image, nextPowerOfTwo(image.width) - image.width, nextPowerOfTwo(image.height) - image.height);
 }
 
@@ -58,7 +58,7 @@ InputTexture::~InputTexture() {
     if (texture_) glDeleteTextures(1, &texture_);
 }
 
-void InputTexture::update(const Image& image) {
+void InputTexture::update(const media::Image& image) {
     if (image.width != width_ || image.height != height_)
         throw HostError("input texture: update with a " + std::to_string(image.width) + "x" +
                         std::to_string(image.height) + " picture, the texture holds " + std::to_string(width_) +
@@ -66,8 +66,8 @@ void InputTexture::update(const Image& image) {
     upload(image, false);
 }
 
-void InputTexture::upload(const Image& image, bool allocate) {
-    const Image premultiplied = toPremultiplied(image);
+void InputTexture::upload(const media::Image& image, bool allocate) {
+    const media::Image premultiplied = media::toPremultiplied(image);
     // Build the whole hardware-size texel block: padding first, then the
     // picture's rows bottom-up into the bottom-left corner.
     std::vector<std::uint8_t> texels(std::size_t(hardwareWidth_) * hardwareHeight_ * 4);

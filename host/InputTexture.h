@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "ffgl/FFGLTypes.h"
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::host {
 
@@ -27,9 +27,9 @@ public:
     // A straight-alpha image is premultiplied on upload. padX/padY add that
     // many texels of padding to the right and top. Throws HostError when the
     // image is empty or the texture would exceed GL_MAX_TEXTURE_SIZE.
-    static InputTexture fromImage(const Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
+    static InputTexture fromImage(const media::Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
     // Padded up to the next power of two in each direction (as older hosts do).
-    static InputTexture fromImagePowerOfTwo(const Image& image);
+    static InputTexture fromImagePowerOfTwo(const media::Image& image);
 
     InputTexture(InputTexture&& other) noexcept;
     InputTexture& operator=(InputTexture&& other) noexcept;
@@ -38,7 +38,7 @@ public:
     ~InputTexture();
 
     // Replaces the picture with one of the same size (padding kept).
-    void update(const Image& image);
+    void update(const media::Image& image);
 
     ffgl::FFGLTextureStruct description() const;
     GLuint handle() const { return texture_; }
@@ -49,7 +49,7 @@ public:
 
 private:
     InputTexture() = default;
-    void upload(const Image& image, bool allocate);
+    void upload(const media::Image& image, bool allocate);
 
     GLuint texture_ = 0;
     std::uint32_t width_ = 0, height_ = 0;

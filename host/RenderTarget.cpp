@@ -78,11 +78,11 @@ void RenderTarget::clear(float r, float g, float b, float a) {
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
-Image RenderTarget::readImage() const {
-    Image image(width_, height_, true);
+media::Image RenderTarget::readImage() const {
+    media::Image image(width_, height_, true);
     FramebufferBinding binding(GL_READ_FRAMEBUFFER, framebuffer_);
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    flipRows(image.pixels, image.rowBytes(), height_);
+    media::flipRows(image.pixels, image.rowBytes(), height_);
     return image;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::host {
 
@@ -38,7 +38,7 @@ public:
     void clear(float r, float g, float b, float a);
 
     // Premultiplied RGBA8, top row first (float targets are clamped).
-    Image readImage() const;
+    media::Image readImage() const;
     // RGBA floats, top row first: width * height * 4 values.
     std::vector<float> readFloats() const;
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::tools {
 
 // Largest width or height a tool accepts for a picture.
-constexpr std::uint32_t kMaxFrameSide = host::kMaxImageSide;
+constexpr std::uint32_t kMaxFrameSide = media::kMaxImageSide;
 
 // Decimal digits only, at most `limit`.
 bool parseWholeNumber(const std::string& text, std::uint32_t limit, std::uint32_t& out);

@@ -1,17 +1,21 @@
 #include "tools/FrameSink.h"
 
 #include "host/HostError.h"
+#include "media/VideoWriter.h"
 #include "tools/OutputFolder.h"
 #include "tools/PendingFile.h"
-#include "tools/VideoWriter.h"
 
 namespace orin::render {
 namespace {
 
+using media::VideoFormat;
+using media::videoFormatForPath;
+using media::VideoWriter;
+
 class FolderSink : public FrameSink {
 public:
     explicit FolderSink(const SinkSettings& s) : folder_(OutputFolder::prepare(s.out, s.frameCount)) {}
-    void write(std::size_t index, const host::Image& picture, std::int64_t) override {
+    void write(std::size_t index, const media::Image& picture, std::int64_t) override {
         folder_.writeFrame(index, picture);
     }
     void finish() override {}
@@ -27,7 +31,7 @@ public:
         : format_(format),
           file_(s.out),
           writer_(file_.temporaryPath(), format, s.width, s.height, s.timeBase, s.frameRate, s.background) {}
-    void write(std::size_t, const host::Image& picture, std::int64_t ticks) override { writer_.write(picture, ticks); }
+    void write(std::size_t, const media::Image& picture, std::int64_t ticks) override { writer_.write(picture, ticks); }
     void finish() override {
         writer_.finish();
         file_.commit();

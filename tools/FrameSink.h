@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "host/Image.h"
-#include "tools/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
+#include "media/Image.h"
 #include "tools/RenderOptions.h"
 
 namespace orin::render {
@@ -19,9 +19,9 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
     // Frame `index` of the run, presented at `ticks` of the time base the
-    // sink was opened with. Throws host::HostError.
-    virtual void write(std::size_t index, const host::Image& picture, std::int64_t ticks) = 0;
-    // Completes the output. Throws host::HostError.
+    // sink was opened with. Throws host::HostError or media::MediaError.
+    virtual void write(std::size_t index, const media::Image& picture, std::int64_t ticks) = 0;
+    // Completes the output. Throws host::HostError or media::MediaError.
     virtual void finish() = 0;
     // "out/demo" or "out/look.mp4 (H.264)", for messages.
     virtual std::string description() const = 0;
@@ -37,8 +37,8 @@ struct SinkSettings {
 };
 
 // Prepares the folder or opens the encoder and the temporary file; throws
-// host::HostError (a missing encoder, a size the codec refuses, a place
-// that cannot be written).
+// host::HostError or media::MediaError (a missing encoder, a size the codec
+// refuses, a place that cannot be written).
 std::unique_ptr<FrameSink> openFrameSink(const SinkSettings& settings);
 
 }  // namespace orin::render

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/DemoPerformer.h"
 #include "host/HostError.h"
+#include "media/DemoPerformer.h"
+#include "media/StillImageReader.h"
+#include "media/VideoReader.h"
 #include "tools/InputFrames.h"
-#include "tools/StillImageReader.h"
-#include "tools/VideoReader.h"
 
 namespace orin::render {
 namespace {
 
 namespace fs = std::filesystem;
+using media::StillKind;
+using media::stillKindOf;
+using media::VideoFrame;
+using media::VideoReader;
 
 // Frame i at i / fps, for sources without timestamps of their own.
 class FixedRate {
@@ -42,14 +46,14 @@ public:
     bool next(SourceFrame& frame) override {
         if (index_ >= count_) return false;
         clock_.stamp(index_++, frame);
-        frame.picture = host::makeDemoFrame(width_, height_, frame.seconds, kind_);
+        frame.picture = media::makeDemoFrame(width_, height_, frame.seconds, kind_);
         return true;
     }
 
 private:
     std::uint32_t width_, height_;
     std::size_t count_, index_ = 0;
-    host::DemoKind kind_;
+    media::DemoKind kind_;
     FixedRate clock_;
 };
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "host/Image.h"
-#include "tools/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
+#include "media/Image.h"
 #include "tools/RenderOptions.h"
 
 namespace orin::render {
 
 struct SourceFrame {
-    host::Image picture;
+    media::Image picture;
     // Presentation time: `ticks` of the source's time base, and in seconds
     // (the host time the frame is rendered at).
     std::int64_t ticks = 0;
@@ -35,7 +35,8 @@ public:
     virtual AVRational timeBase() const = 0;
     virtual AVRational frameRate() const = 0;
 
-    // The next frame; false after the last. Throws host::HostError.
+    // The next frame; false after the last. Throws host::HostError or
+    // media::MediaError.
     virtual bool next(SourceFrame& frame) = 0;
 };
 
@@ -43,7 +44,7 @@ public:
 // width x height. A single file is a still picture when its first bytes
 // say PNG or JPEG, else a video; a folder or glob is a still sequence.
 // Everything that can be checked before rendering is checked here. Throws
-// host::HostError.
+// host::HostError or media::MediaError.
 std::unique_ptr<FrameSource> openFrameSource(const RenderOptions& options, std::uint32_t width,
                                              std::uint32_t height);
 

@@ -7,13 +7,14 @@
 #include <filesystem>
 
 #include "host/HostError.h"
-#include "tools/StillImageReader.h"
+#include "media/StillImageReader.h"
 
 namespace orin::render {
 namespace {
 
 namespace fs = std::filesystem;
 using host::HostError;
+using media::readStillImage;
 
 bool hasStillExtension(const fs::path& path) {
     std::string ext = path.extension().string();
@@ -63,7 +64,7 @@ InputFrames InputFrames::resolve(const std::string& spec, std::size_t framesToRe
     const std::size_t used = std::min(frames.paths_.size(), std::max<std::size_t>(framesToRender, 1));
     for (std::size_t i = 0; i < used; ++i) {
         const std::string& path = frames.paths_[i];
-        const host::Image picture = readStillImage(path);
+        const media::Image picture = readStillImage(path);
         if (i == 0) {
             frames.width_ = picture.width;
             frames.height_ = picture.height;
@@ -79,9 +80,9 @@ InputFrames InputFrames::resolve(const std::string& spec, std::size_t framesToRe
     return frames;
 }
 
-host::Image InputFrames::load(std::size_t frame) const {
+media::Image InputFrames::load(std::size_t frame) const {
     const std::string& path = paths_.at(frame % paths_.size());
-    host::Image image = readStillImage(path);
+    media::Image image = readStillImage(path);
     if (image.width != width_ || image.height != height_)
         throw HostError("input '" + path + "' changed size while rendering");
     return image;

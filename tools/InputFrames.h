@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::render {
 
@@ -18,9 +18,9 @@ public:
     // is taken alone; anything else is a glob pattern. The first
     // `framesToRender` files (all when fewer) are decoded once now, so a
     // damaged file is found before anything is written. Throws
-    // host::HostError for no matches, files that are not PNG or JPEG or
-    // cannot be read, and the first file whose size differs from the
-    // first one's.
+    // host::HostError for no matches and the first file whose size differs
+    // from the first one's, media::MediaError for files that are not PNG or
+    // JPEG or cannot be read.
     static InputFrames resolve(const std::string& spec, std::size_t framesToRender = SIZE_MAX);
 
     std::size_t count() const { return paths_.size(); }
@@ -30,7 +30,7 @@ public:
 
     // The premultiplied picture for output frame `frame`, looping over the
     // files.
-    host::Image load(std::size_t frame) const;
+    media::Image load(std::size_t frame) const;
 
 private:
     std::vector<std::string> paths_;

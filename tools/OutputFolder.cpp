@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "host/HostError.h"
-#include "host/PngIO.h"
+#include "media/PngIO.h"
 
 namespace orin::render {
 namespace {
@@ -48,11 +48,11 @@ std::string OutputFolder::framePath(std::size_t frame) const {
     return (fs::path(folder_) / name).string();
 }
 
-void OutputFolder::writeFrame(std::size_t frame, const host::Image& image) const {
+void OutputFolder::writeFrame(std::size_t frame, const media::Image& image) const {
     const fs::path final = framePath(frame);
     const fs::path partial = final.parent_path() / ("." + final.filename().string() + ".partial");
     try {
-        host::writePng(partial.string(), image);
+        media::writePng(partial.string(), image);
     } catch (...) {
         std::error_code ignored;
         fs::remove(partial, ignored);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::render {
 
@@ -19,8 +19,9 @@ public:
     // folder/frame_0000.png; at least 4 digits, more when frameCount needs.
     std::string framePath(std::size_t frame) const;
     // Writes straight RGBA (premultiplied images are converted). Throws
-    // host::HostError; the temporary file is removed on failure.
-    void writeFrame(std::size_t frame, const host::Image& image) const;
+    // host::HostError or media::MediaError; the temporary file is removed on
+    // failure.
+    void writeFrame(std::size_t frame, const media::Image& image) const;
 
     const std::string& folder() const { return folder_; }
 

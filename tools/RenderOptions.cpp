@@ -135,7 +135,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"--input", [&](const std::string& v) { options.input = v; }},
         {"--demo",
          [&](const std::string& v) {
-             const auto kind = host::parseDemoKind(v);
+             const auto kind = media::parseDemoKind(v);
              if (!kind) throw UsageError("--demo needs alpha or luma, got '" + v + "'");
              options.demo = *kind;
              demoGiven = true;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/DemoPerformer.h"
+#include "media/DemoPerformer.h"
 
 namespace orin::render {
 
@@ -49,7 +49,7 @@ struct RenderOptions {
     double bpm = 120.0;
     std::vector<ParameterAssignment> parameters;
     std::string input;  // still folder, glob or file, or a video file; empty: the demo performer
-    host::DemoKind demo = host::DemoKind::Alpha;
+    media::DemoKind demo = media::DemoKind::Alpha;
     Padding padding;
     bool strict = false;      // GL state/error issues fail the run
     bool listParameters = false;

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orin::host;
+using namespace orin::media;
 using namespace orin::render;
 
 constexpr std::size_t kMaxWarnings = 10;

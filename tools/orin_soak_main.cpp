@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orin::host;
+using namespace orin::media;
 using namespace orin::soak;
 using Clock = std::chrono::steady_clock;
 

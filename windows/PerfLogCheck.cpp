@@ -254,7 +254,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // limit passes. True when it grew.
 bool drawUntilLogged(host::PluginInstance& instance, const LogCase& logCase, const std::wstring& logPath,
                      long long sizeBefore, CheckLog& log) {
-    const host::Image picture = winhost::makeTestPicture(logCase.width, logCase.height);
+    const media::Image picture = winhost::makeTestPicture(logCase.width, logCase.height);
     const host::InputTexture input = host::InputTexture::fromImage(picture);
     host::RenderTarget target(logCase.width, logCase.height);
 

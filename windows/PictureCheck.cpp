@@ -8,7 +8,7 @@
 namespace orin::winhost {
 namespace {
 
-double lumaAt(const host::Image& image, std::uint32_t x, std::uint32_t y) {
+double lumaAt(const media::Image& image, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* pixel = image.at(x, y);
     return (0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]) / 255.0;
 }
@@ -38,8 +38,8 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
 
 }  // namespace
 
-host::Image makeTestPicture(std::uint32_t width, std::uint32_t height) {
-    host::Image picture(width, height, /*premultiplied=*/true);
+media::Image makeTestPicture(std::uint32_t width, std::uint32_t height) {
+    media::Image picture(width, height, /*premultiplied=*/true);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const double u = (x + 0.5) / width;
@@ -54,7 +54,7 @@ host::Image makeTestPicture(std::uint32_t width, std::uint32_t height) {
     return picture;
 }
 
-PictureComparison comparePictures(const host::Image& output, const host::Image& input, std::uint32_t block) {
+PictureComparison comparePictures(const media::Image& output, const media::Image& input, std::uint32_t block) {
     PictureComparison result{0.0, 0.0};
     if (output.empty() || output.width != input.width || output.height != input.height || block == 0)
         return result;
@@ -90,7 +90,7 @@ std::string PictureComparison::describe() const {
     return text;
 }
 
-bool writePpm(const host::Image& image, const std::string& path) {
+bool writePpm(const media::Image& image, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     std::fprintf(file, "P6\n%u %u\n255\n", image.width, image.height);

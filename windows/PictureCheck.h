@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::winhost {
 
 // An opaque picture whose brightness rises left to right and bottom to top,
 // with a gentle wave on top, and is never dark: every part of it should
 // show through the effect.
-host::Image makeTestPicture(std::uint32_t width, std::uint32_t height);
+media::Image makeTestPicture(std::uint32_t width, std::uint32_t height);
 
 struct PictureComparison {
     double coveredFraction;  // output pixels that are not transparent black
@@ -24,9 +24,9 @@ struct PictureComparison {
 };
 
 // Both pictures top row first, of the same size.
-PictureComparison comparePictures(const host::Image& output, const host::Image& input, std::uint32_t block);
+PictureComparison comparePictures(const media::Image& output, const media::Image& input, std::uint32_t block);
 
 // Writes a binary PPM (RGB, alpha dropped), to look at after a failure.
-bool writePpm(const host::Image& image, const std::string& path);
+bool writePpm(const media::Image& image, const std::string& path);
 
 }  // namespace orin::winhost

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "PictureCheck.h"
-#include "host/DemoPerformer.h"
 #include "host/GLObjectCounter.h"
 #include "host/GLStateSnapshot.h"
 #include "host/HostError.h"
@@ -15,6 +14,7 @@
 #include "host/PluginHost.h"
 #include "host/PluginInstance.h"
 #include "host/RenderTarget.h"
+#include "media/DemoPerformer.h"
 
 namespace orin::winhost {
 namespace {
@@ -66,7 +66,7 @@ std::string joined(const std::vector<std::string>& lines, size_t from = 0) {
 }
 
 void drawFrames(host::PluginInstance& instance, CheckLog& log, const std::string& lastFramePath) {
-    const host::Image picture = makeTestPicture(kWidth, kHeight);
+    const media::Image picture = makeTestPicture(kWidth, kHeight);
     const host::InputTexture input = host::InputTexture::fromImagePowerOfTwo(picture);
     host::RenderTarget target(kWidth, kHeight);
 
@@ -87,7 +87,7 @@ void drawFrames(host::PluginInstance& instance, CheckLog& log, const std::string
               "failed frames:" + failedFrames);
     log.check(issues.empty(), "frames keep the host's GL state and raise no GL error", joined(issues));
 
-    const host::Image output = target.readImage();
+    const media::Image output = target.readImage();
     const PictureComparison comparison = comparePictures(output, picture, kComparisonBlock);
     std::printf("  last frame: %s\n", comparison.describe().c_str());
     log.check(comparison.coveredFraction >= kMinCoveredFraction, "output drawn over the whole frame",
@@ -194,7 +194,7 @@ void checkRepeatedLoading(const std::string& dllPath, host::GLContext& context, 
                 std::unique_ptr<host::PluginInstance> instance = pluginHost->instantiate(kWidth, kHeight);
                 host::RenderTarget target(kWidth, kHeight);
                 host::InputTexture input = host::InputTexture::fromImage(
-                    host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha));
+                    media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha));
                 instance->setTime(1.0);
                 const host::FrameResult frame = instance->process(input, target);
                 if (!frame.ok) failure = "PROCESS_OPENGL failed in round " + std::to_string(completed);

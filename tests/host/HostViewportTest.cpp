@@ -17,6 +17,7 @@ namespace orin::host::testing {
 namespace {
 
 using namespace ffgl;
+using media::Image;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

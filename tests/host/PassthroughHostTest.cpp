@@ -9,6 +9,10 @@
 namespace orin::host::testing {
 namespace {
 
+using media::DemoKind;
+using media::Image;
+using media::makeDemoFrame;
+using media::toPremultiplied;
 using ::testing::IsEmpty;
 
 class PassthroughHost : public PluginTest, public ::testing::WithParamInterface<std::uint32_t> {

@@ -15,6 +15,7 @@ namespace orin::host::testing {
 namespace {
 
 using namespace ffgl;
+using media::Image;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -14,6 +14,10 @@
 namespace orin::host::testing {
 namespace {
 
+using media::Image;
+using media::premultiplyChannel;
+using media::toPremultiplied;
+
 // 5x3, every pixel different, alpha 0, partial and full.
 Image makeStraightPicture() {
     Image image(5, 3, false);

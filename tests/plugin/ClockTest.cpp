@@ -27,7 +27,7 @@ protected:
         open(clockProbeModulePath());
         instance = pluginHost->instantiate(2, 1);
         target = std::make_unique<host::RenderTarget>(2, 1, host::TargetFormat::RGBA32F);
-        host::Image pixel(1, 1);
+        media::Image pixel(1, 1);
         input = std::make_unique<host::InputTexture>(host::InputTexture::fromImage(pixel));
     }
     void TearDown() override {

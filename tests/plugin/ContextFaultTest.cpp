@@ -24,7 +24,7 @@ protected:
         plugMain = pluginHost->module().plugMain();
         target = std::make_unique<host::RenderTarget>(kWidth, kHeight);
         input = std::make_unique<host::InputTexture>(
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha)));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha)));
     }
     void TearDown() override {
         input.reset();

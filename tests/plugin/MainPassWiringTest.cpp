@@ -51,7 +51,7 @@ protected:
         for (const auto& [name, text] : parameters) session.instance->setParameterFromText(name, text);
         session.target = std::make_unique<host::RenderTarget>(width, height, host::TargetFormat::RGBA32F);
         session.input = std::make_unique<host::InputTexture>(host::InputTexture::fromImage(
-            host::makeDemoFrame(inputWidth, inputHeight, 1.0, host::DemoKind::Alpha), 5, 3));
+            media::makeDemoFrame(inputWidth, inputHeight, 1.0, media::DemoKind::Alpha), 5, 3));
         return session;
     }
 

@@ -20,7 +20,7 @@ protected:
     void renderOneFrame(host::PluginInstance& instance) {
         host::RenderTarget target(kWidth, kHeight);
         host::InputTexture input =
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha));
         instance.setTime(1.0);
         expectCleanFrame(instance.process(input, target));
     }

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Image.h"
-#include "tools/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
+#include "media/Image.h"
 
-namespace orin::render {
+namespace orin::media {
 
 struct VideoFormat {
     const char* container;  // FFmpeg muxer name
@@ -32,7 +32,7 @@ public:
     // Opens the encoder and creates `path` (written under that very name;
     // the container comes from `format`, not from the name). Frames are
     // stamped in `timeBase`; `frameRate` is the nominal rate players show.
-    // Throws host::HostError when the encoder is missing from this build of
+    // Throws MediaError when the encoder is missing from this build of
     // FFmpeg, refuses the size, or the file cannot be created.
     VideoWriter(const std::string& path, const VideoFormat& format, std::uint32_t width, std::uint32_t height,
                 AVRational timeBase, AVRational frameRate, BackgroundColour background = {0, 0, 0});
@@ -41,9 +41,9 @@ public:
 
     // Encodes one premultiplied picture of the writer's size, presented at
     // `ticks` of the time base; ticks must increase from frame to frame.
-    void write(const host::Image& picture, std::int64_t ticks);
+    void write(const Image& picture, std::int64_t ticks);
     // Encodes what the encoder still holds and completes the file. Throws
-    // host::HostError when the file cannot be completed (disk full...).
+    // MediaError when the file cannot be completed (disk full...).
     void finish();
 
     std::uint64_t framesWritten() const { return frames_; }
@@ -62,9 +62,9 @@ private:
     ffmpeg::Packet packet_;
     ffmpeg::Scaler scaler_;
     AVStream* stream_ = nullptr;
-    host::Image staging_;
+    Image staging_;
     std::uint64_t frames_ = 0;
     bool finished_ = false;
 };
 
-}  // namespace orin::render
+}  // namespace orin::media

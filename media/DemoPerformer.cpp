@@ -1,10 +1,10 @@
-#include "host/DemoPerformer.h"
+#include "media/DemoPerformer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace orin::host {
+namespace orin::media {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -166,4 +166,4 @@ Image makeDemoFrame(std::uint32_t width, std::uint32_t height, double timeSecond
     return image;
 }
 
-}  // namespace orin::host
+}  // namespace orin::media

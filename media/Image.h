@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace orin::host {
+namespace orin::media {
 
-// Largest width or height of a picture the host's readers and tools accept:
+// Largest width or height of a picture the readers and tools accept:
 // files declare their size, and buffers are allocated from it.
 constexpr std::uint32_t kMaxImageSide = 16384;
 
@@ -50,4 +50,4 @@ Image toStraight(const Image& image);
 // Reverses the row order in place (top-first <-> bottom-first).
 void flipRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::uint32_t rows);
 
-}  // namespace orin::host
+}  // namespace orin::media

@@ -1,4 +1,4 @@
-#include "tools/StillImageReader.h"
+#include "media/StillImageReader.h"
 
 #include <cctype>
 #include <cerrno>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/HostError.h"
-#include "host/PngIO.h"
-#include "tools/JpegReader.h"
+#include "media/JpegReader.h"
+#include "media/MediaError.h"
+#include "media/PngIO.h"
 
-namespace orin::render {
+namespace orin::media {
 
 StillKind stillKindOf(const std::string& path) {
     unsigned char head[8] = {};
@@ -23,20 +23,20 @@ StillKind stillKindOf(const std::string& path) {
     return StillKind::None;
 }
 
-host::Image readStillImage(const std::string& path) {
+Image readStillImage(const std::string& path) {
     switch (stillKindOf(path)) {
-        case StillKind::Png: return host::toPremultiplied(host::readPng(path));
-        case StillKind::Jpeg: return host::toPremultiplied(readJpeg(path));
+        case StillKind::Png: return toPremultiplied(readPng(path));
+        case StillKind::Jpeg: return toPremultiplied(readJpeg(path));
         case StillKind::None: break;
     }
     // Not a picture by its contents: the reader its name asks for says why.
     std::string extension = std::filesystem::path(path).extension().string();
     for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".png") return host::toPremultiplied(host::readPng(path));
-    if (extension == ".jpg" || extension == ".jpeg") return host::toPremultiplied(readJpeg(path));
+    if (extension == ".png") return toPremultiplied(readPng(path));
+    if (extension == ".jpg" || extension == ".jpeg") return toPremultiplied(readJpeg(path));
     std::ifstream probe(path, std::ios::binary);
-    if (!probe) throw host::HostError("cannot open '" + path + "': " + std::strerror(errno));
-    throw host::HostError("'" + path + "' is neither a PNG nor a JPEG picture");
+    if (!probe) throw MediaError("cannot open '" + path + "': " + std::strerror(errno));
+    throw MediaError("'" + path + "' is neither a PNG nor a JPEG picture");
 }
 
-}  // namespace orin::render
+}  // namespace orin::media

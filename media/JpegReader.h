@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
-namespace orin::render {
+namespace orin::media {
 
 // Reads a baseline or progressive JPEG (colour, grey or CMYK) into an
-// opaque straight-alpha RGBA8 Image, top row first. Throws host::HostError
+// opaque straight-alpha RGBA8 Image, top row first. Throws MediaError
 // naming the file and the cause for files that cannot be opened, are not
 // JPEG, are damaged or end early (libjpeg would fill the rest with grey and
 // only warn), or declare a size of 0 or more than kMaxImageSide a side.
-host::Image readJpeg(const std::string& path);
+Image readJpeg(const std::string& path);
 
-}  // namespace orin::render
+}  // namespace orin::media

@@ -13,7 +13,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace orin::render::ffmpeg {
+namespace orin::media::ffmpeg {
 
 struct CodecContextFree {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -47,7 +47,7 @@ using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
 using InputFormat = std::unique_ptr<AVFormatContext, InputClose>;
 using OutputFormat = std::unique_ptr<AVFormatContext, OutputFree>;
 
-// Allocating constructors; throw host::HostError when memory runs out.
+// Allocating constructors; throw MediaError when memory runs out.
 Frame makeFrame();
 Packet makePacket();
 
@@ -63,4 +63,4 @@ void captureLibraryLog();
 // forgets it.
 std::string takeLastLibraryError();
 
-}  // namespace orin::render::ffmpeg
+}  // namespace orin::media::ffmpeg

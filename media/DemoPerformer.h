@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
-namespace orin::host {
+namespace orin::media {
 
 enum class DemoKind {
     // Straight-alpha figure: alpha 1 inside, a ~2 px soft edge, alpha 0
@@ -38,4 +38,4 @@ struct DemoLandmarks {
 };
 DemoLandmarks demoLandmarks(std::uint32_t width, std::uint32_t height, double timeSeconds);
 
-}  // namespace orin::host
+}  // namespace orin::media

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
-namespace orin::render {
+namespace orin::media {
 
 enum class StillKind { None, Png, Jpeg };
 
@@ -16,7 +16,7 @@ enum class StillKind { None, Png, Jpeg };
 StillKind stillKindOf(const std::string& path);
 
 // The picture as premultiplied RGBA8, opaque where the file has no alpha.
-// Throws host::HostError naming the file and the cause.
-host::Image readStillImage(const std::string& path);
+// Throws MediaError naming the file and the cause.
+Image readStillImage(const std::string& path);
 
-}  // namespace orin::render
+}  // namespace orin::media

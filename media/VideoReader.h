@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Image.h"
-#include "tools/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
+#include "media/Image.h"
 
-namespace orin::render {
+namespace orin::media {
 
 struct VideoFrame {
-    host::Image picture;  // premultiplied RGBA, top row first
+    Image picture;  // premultiplied RGBA, top row first
     // Presentation time from the start of the clip: `ticks` in the stream's
     // time base, and the same in seconds.
     std::int64_t ticks = 0;
@@ -27,7 +27,7 @@ public:
     // before a frame is decoded: every packet is read once, so a file that
     // ends early, or stops short of the frames or duration it declares, is
     // refused here rather than after part of it has been rendered. Throws
-    // host::HostError naming the file and the cause.
+    // MediaError naming the file and the cause.
     explicit VideoReader(const std::string& path);
 
     const std::string& path() const { return path_; }
@@ -44,7 +44,7 @@ public:
     // The decoder's name, e.g. "h264", "prores", "libvpx-vp9".
     std::string decoderName() const;
 
-    // Decodes the next frame; false after the last. Throws host::HostError
+    // Decodes the next frame; false after the last. Throws MediaError
     // for damaged data and for a frame whose size differs from the first.
     bool read(VideoFrame& frame);
 
@@ -52,7 +52,7 @@ private:
     void open();
     void scanPackets();
     bool receive(VideoFrame& frame);
-    void convert(const AVFrame& decoded, host::Image& picture);
+    void convert(const AVFrame& decoded, Image& picture);
 
     std::string path_;
     ffmpeg::InputFormat format_;
@@ -73,4 +73,4 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace orin::render
+}  // namespace orin::media

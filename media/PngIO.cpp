@@ -1,4 +1,4 @@
-#include "host/PngIO.h"
+#include "media/PngIO.h"
 
 #include <png.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/HostError.h"
+#include "media/MediaError.h"
 
-namespace orin::host {
+namespace orin::media {
 namespace {
 
 // libpng reports errors by longjmp; the message is kept here so it can be
@@ -73,10 +73,10 @@ std::string colourTypeName(int colourType) {
 
 File openForReading(const std::string& path) {
     File file(path, "rb");
-    if (!file.get()) throw HostError("cannot open '" + path + "': " + std::strerror(errno));
+    if (!file.get()) throw MediaError("cannot open '" + path + "': " + std::strerror(errno));
     png_byte signature[8] = {};
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
-        throw HostError("'" + path + "' is not a PNG file");
+        throw MediaError("'" + path + "' is not a PNG file");
     return file;
 }
 
@@ -173,7 +173,7 @@ PngInfo readPngInfo(const std::string& path) {
     PngErrorSink sink;
     std::vector<png_bytep> rows;
     if (!readPngFile(file.get(), info, nullptr, rows, sink))
-        throw HostError("cannot read PNG '" + path + "': " + sink.message);
+        throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     return info;
 }
 
@@ -184,7 +184,7 @@ Image readPng(const std::string& path) {
     Image image;
     std::vector<png_bytep> rows;
     if (!readPngFile(file.get(), info, &image.pixels, rows, sink))
-        throw HostError("cannot read PNG '" + path + "': " + sink.message);
+        throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     image.width = info.width;
     image.height = info.height;
     image.premultiplied = false;
@@ -194,13 +194,13 @@ Image readPng(const std::string& path) {
 void writePng(const std::string& path, const Image& source) {
     const Image image = toStraight(source);
     File file(path, "wb");
-    if (!file.get()) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+    if (!file.get()) throw MediaError("cannot write '" + path + "': " + std::strerror(errno));
     PngErrorSink sink;
     std::vector<png_bytep> rows(image.height);
     for (std::uint32_t y = 0; y < image.height; ++y)
         rows[y] = const_cast<png_bytep>(image.pixels.data() + std::size_t(y) * image.rowBytes());
-    if (!writePngFile(file.get(), image, rows, sink)) throw HostError("cannot write PNG '" + path + "': " + sink.message);
-    if (!file.close()) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+    if (!writePngFile(file.get(), image, rows, sink)) throw MediaError("cannot write PNG '" + path + "': " + sink.message);
+    if (!file.close()) throw MediaError("cannot write '" + path + "': " + std::strerror(errno));
 }
 
-}  // namespace orin::host
+}  // namespace orin::media

@@ -1,4 +1,4 @@
-#include "tools/VideoWriter.h"
+#include "media/VideoWriter.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -8,12 +8,10 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 
-#include "host/HostError.h"
+#include "media/MediaError.h"
 
-namespace orin::render {
+namespace orin::media {
 namespace {
-
-using host::HostError;
 
 const VideoFormat kH264{"mp4", "libx264", AV_PIX_FMT_YUV420P, false, "H.264"};
 const VideoFormat kProRes{"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, "ProRes 4444"};
@@ -65,11 +63,11 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     ffmpeg::takeLastLibraryError();
     const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
     if (!codec)
-        throw HostError(std::string("this build of FFmpeg has no ") + format.encoder + " encoder, which " +
+        throw MediaError(std::string("this build of FFmpeg has no ") + format.encoder + " encoder, which " +
                         format.name + " output needs");
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format.pixelFormat);
     if ((width % (1u << layout->log2_chroma_w)) || (height % (1u << layout->log2_chroma_h)))
-        throw HostError(std::string(format.name) + " output needs an even width and height; " +
+        throw MediaError(std::string(format.name) + " output needs an even width and height; " +
                         std::to_string(width) + "x" + std::to_string(height) + " is not (choose one with --size)");
 
     AVFormatContext* allocated = nullptr;
@@ -78,7 +76,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     muxer_.reset(allocated);
 
     encoder_.reset(avcodec_alloc_context3(codec));
-    if (!encoder_) throw HostError("out of memory setting up the encoder for '" + path + "'");
+    if (!encoder_) throw MediaError("out of memory setting up the encoder for '" + path + "'");
     AVCodecContext& encoder = *encoder_;
     encoder.width = int(width);
     encoder.height = int(height);
@@ -99,14 +97,14 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     if (status < 0) fail(std::string("the ") + format.encoder + " encoder refused its settings", status);
 
     stream_ = avformat_new_stream(muxer_.get(), nullptr);
-    if (!stream_) throw HostError("out of memory setting up the stream of '" + path + "'");
+    if (!stream_) throw MediaError("out of memory setting up the stream of '" + path + "'");
     stream_->time_base = timeBase;
     stream_->avg_frame_rate = frameRate;
     status = avcodec_parameters_from_context(stream_->codecpar, &encoder);
     if (status < 0) fail("cannot set up the stream", status);
 
     status = avio_open(&muxer_->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (status < 0) throw HostError("cannot create '" + path + "': " + ffmpeg::errorText(status));
+    if (status < 0) throw MediaError("cannot create '" + path + "': " + ffmpeg::errorText(status));
     AVDictionary* options = nullptr;
     // MP4 players can start before the whole file has arrived.
     if (std::string(format.container) == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
@@ -131,7 +129,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     scaler_.reset(sws_getContext(int(width), int(height), AV_PIX_FMT_RGBA, int(width), int(height),
                                  format.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                  nullptr, nullptr));
-    if (!scaler_) throw HostError("cannot convert RGBA pictures for the " + std::string(format.encoder) + " encoder");
+    if (!scaler_) throw MediaError("cannot convert RGBA pictures for the " + std::string(format.encoder) + " encoder");
     if (isYuv(format.pixelFormat)) {
         const int* bt709 = sws_getCoefficients(AVCOL_SPC_BT709);
         sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -140,20 +138,20 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
 
 void VideoWriter::fail(const std::string& what, int status) const {
     std::string words = ffmpeg::takeLastLibraryError();
-    throw HostError("'" + path_ + "': " + what + (status < 0 ? ": " + ffmpeg::errorText(status) : std::string()) +
+    throw MediaError("'" + path_ + "': " + what + (status < 0 ? ": " + ffmpeg::errorText(status) : std::string()) +
                     (words.empty() ? "" : " (" + words + ")"));
 }
 
-void VideoWriter::write(const host::Image& picture, std::int64_t ticks) {
+void VideoWriter::write(const Image& picture, std::int64_t ticks) {
     if (picture.width != width_ || picture.height != height_)
-        throw HostError("'" + path_ + "': a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+        throw MediaError("'" + path_ + "': a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                         " picture for a " + std::to_string(width_) + "x" + std::to_string(height_) + " video");
     // Video formats with alpha store it straight; without alpha the
     // premultiplied picture is laid over the background: c + b * (1 - a).
     if (format_.alpha) {
-        staging_ = host::toStraight(picture);
+        staging_ = toStraight(picture);
     } else {
-        staging_ = host::toPremultiplied(picture);
+        staging_ = toPremultiplied(picture);
         for (std::size_t i = 0; i < staging_.pixels.size(); i += 4) {
             const unsigned cover = 255u - staging_.pixels[i + 3];
             for (int c = 0; c < 3; ++c)
@@ -198,4 +196,4 @@ void VideoWriter::finish() {
     if (status < 0) fail("cannot complete the file", status);
 }
 
-}  // namespace orin::render
+}  // namespace orin::media

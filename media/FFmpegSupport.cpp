@@ -1,12 +1,12 @@
-#include "tools/FFmpegSupport.h"
+#include "media/FFmpegSupport.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "host/HostError.h"
+#include "media/MediaError.h"
 
-namespace orin::render::ffmpeg {
+namespace orin::media::ffmpeg {
 namespace {
 
 std::mutex logMutex;
@@ -28,13 +28,13 @@ void onLibraryLog(void* object, int level, const char* format, va_list arguments
 
 Frame makeFrame() {
     Frame frame(av_frame_alloc());
-    if (!frame) throw host::HostError("out of memory for a video frame");
+    if (!frame) throw MediaError("out of memory for a video frame");
     return frame;
 }
 
 Packet makePacket() {
     Packet packet(av_packet_alloc());
-    if (!packet) throw host::HostError("out of memory for a video packet");
+    if (!packet) throw MediaError("out of memory for a video packet");
     return packet;
 }
 
@@ -56,4 +56,4 @@ std::string takeLastLibraryError() {
     return text;
 }
 
-}  // namespace orin::render::ffmpeg
+}  // namespace orin::media::ffmpeg

@@ -1,4 +1,4 @@
-#include "tools/VideoReader.h"
+#include "media/VideoReader.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -9,12 +9,10 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 
-#include "host/HostError.h"
+#include "media/MediaError.h"
 
-namespace orin::render {
+namespace orin::media {
 namespace {
-
-using host::HostError;
 
 // "cause (the library's own words)" when the library logged an error.
 std::string withLibraryWords(const std::string& cause) {
@@ -77,34 +75,34 @@ void VideoReader::open() {
     int status = avformat_open_input(&opened, path_.c_str(), nullptr, nullptr);
     if (status < 0) {
         if (status == AVERROR(ENOENT) || status == AVERROR(EACCES) || status == AVERROR(EISDIR))
-            throw HostError("cannot open '" + path_ + "': " + ffmpeg::errorText(status));
+            throw MediaError("cannot open '" + path_ + "': " + ffmpeg::errorText(status));
         const std::string words = ffmpeg::takeLastLibraryError();
         // A QuickTime or MP4 file keeps its index (the moov atom) at the end
         // unless made for streaming: a cut copy or a recording that never
         // finished has none.
         if (words.find("moov atom not found") != std::string::npos && startsWithIsoBox(path_))
-            throw HostError("'" + path_ + "' is truncated or was never finished: it has no index (" + words + ")");
+            throw MediaError("'" + path_ + "' is truncated or was never finished: it has no index (" + words + ")");
         // The demuxer chosen by the name has nothing to add about a file
         // that is not of its kind at all.
         const bool helpful = !words.empty() && words.find("moov atom not found") == std::string::npos;
-        throw HostError("'" + path_ + "' is not a video file that can be read: " + ffmpeg::errorText(status) +
+        throw MediaError("'" + path_ + "' is not a video file that can be read: " + ffmpeg::errorText(status) +
                         (helpful ? " (" + words + ")" : ""));
     }
     format_.reset(opened);
     status = avformat_find_stream_info(format_.get(), nullptr);
     if (status < 0)
-        throw HostError("cannot read the streams of '" + path_ + "': " + withLibraryWords(ffmpeg::errorText(status)));
+        throw MediaError("cannot read the streams of '" + path_ + "': " + withLibraryWords(ffmpeg::errorText(status)));
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream_ < 0) throw HostError("'" + path_ + "' has no video stream");
+    if (stream_ < 0) throw MediaError("'" + path_ + "' has no video stream");
     const AVStream& stream = *format_->streams[stream_];
     const AVCodecParameters& parameters = *stream.codecpar;
     if (parameters.width <= 0 || parameters.height <= 0)
-        throw HostError("'" + path_ + "' declares a picture size of " + std::to_string(parameters.width) + "x" +
+        throw MediaError("'" + path_ + "' declares a picture size of " + std::to_string(parameters.width) + "x" +
                         std::to_string(parameters.height));
-    if (parameters.width > int(host::kMaxImageSide) || parameters.height > int(host::kMaxImageSide))
-        throw HostError("'" + path_ + "' declares " + std::to_string(parameters.width) + "x" +
+    if (parameters.width > int(kMaxImageSide) || parameters.height > int(kMaxImageSide))
+        throw MediaError("'" + path_ + "' declares " + std::to_string(parameters.width) + "x" +
                         std::to_string(parameters.height) + " pixels, more than the " +
-                        std::to_string(host::kMaxImageSide) + "x" + std::to_string(host::kMaxImageSide) + " accepted");
+                        std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide) + " accepted");
     width_ = std::uint32_t(parameters.width);
     height_ = std::uint32_t(parameters.height);
     timeBase_ = stream.time_base;
@@ -114,21 +112,21 @@ void VideoReader::open() {
 
     const AVCodec* codec = decoderFor(stream);
     if (!codec)
-        throw HostError("'" + path_ + "' holds " + avcodec_get_name(parameters.codec_id) +
+        throw MediaError("'" + path_ + "' holds " + avcodec_get_name(parameters.codec_id) +
                         " video, which this build of FFmpeg cannot decode");
     decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_) throw HostError("out of memory opening '" + path_ + "'");
+    if (!decoder_) throw MediaError("out of memory opening '" + path_ + "'");
     status = avcodec_parameters_to_context(decoder_.get(), &parameters);
     if (status >= 0) {
         decoder_->pkt_timebase = stream.time_base;
         // Decoders allocate from the sizes the stream declares; cap them
         // at what the tool renders.
-        decoder_->max_pixels = std::int64_t(host::kMaxImageSide) * host::kMaxImageSide;
+        decoder_->max_pixels = std::int64_t(kMaxImageSide) * kMaxImageSide;
         decoder_->thread_count = 0;
         status = avcodec_open2(decoder_.get(), codec, nullptr);
     }
     if (status < 0)
-        throw HostError("cannot decode the " + std::string(codec->name) + " video of '" + path_ +
+        throw MediaError("cannot decode the " + std::string(codec->name) + " video of '" + path_ +
                         "': " + withLibraryWords(ffmpeg::errorText(status)));
     packet_ = ffmpeg::makePacket();
     decoded_ = ffmpeg::makeFrame();
@@ -141,7 +139,7 @@ void VideoReader::scanPackets() {
     while ((status = av_read_frame(format_.get(), packet_.get())) >= 0) {
         if (packet_->stream_index == stream_) {
             if (packet_->flags & AV_PKT_FLAG_CORRUPT)
-                throw HostError("'" + path_ + "' is damaged or truncated: video packet " +
+                throw MediaError("'" + path_ + "' is damaged or truncated: video packet " +
                                 std::to_string(packetCount_) + " is incomplete");
             ++packetCount_;
             if (packet_->pts != AV_NOPTS_VALUE) {
@@ -154,11 +152,11 @@ void VideoReader::scanPackets() {
         av_packet_unref(packet_.get());
     }
     if (status != AVERROR_EOF)
-        throw HostError("'" + path_ + "' is damaged or truncated: " + withLibraryWords(ffmpeg::errorText(status)) +
+        throw MediaError("'" + path_ + "' is damaged or truncated: " + withLibraryWords(ffmpeg::errorText(status)) +
                         " after " + std::to_string(packetCount_) + " frames");
-    if (packetCount_ == 0) throw HostError("'" + path_ + "' has no video frames");
+    if (packetCount_ == 0) throw MediaError("'" + path_ + "' has no video frames");
     if (stream.nb_frames > 0 && packetCount_ < stream.nb_frames)
-        throw HostError("'" + path_ + "' is truncated: it declares " + std::to_string(stream.nb_frames) +
+        throw MediaError("'" + path_ + "' is truncated: it declares " + std::to_string(stream.nb_frames) +
                         " frames but holds " + std::to_string(packetCount_));
     // A cut Matroska file keeps its header, which states the track's length.
     const double declared = matroskaTrackSeconds(stream);
@@ -169,7 +167,7 @@ void VideoReader::scanPackets() {
             char text[160];
             std::snprintf(text, sizeof text, "is truncated: it declares %.3f s of video but holds %.3f s", declared,
                           held);
-            throw HostError("'" + path_ + "' " + text);
+            throw MediaError("'" + path_ + "' " + text);
         }
     }
 }
@@ -188,7 +186,7 @@ bool VideoReader::read(VideoFrame& frame) {
             continue;
         }
         if (status < 0)
-            throw HostError("'" + path_ + "' is damaged or truncated: " + withLibraryWords(ffmpeg::errorText(status)) +
+            throw MediaError("'" + path_ + "' is damaged or truncated: " + withLibraryWords(ffmpeg::errorText(status)) +
                             " after " + std::to_string(frameIndex_) + " frames");
         if (packet_->stream_index != stream_) {
             av_packet_unref(packet_.get());
@@ -197,7 +195,7 @@ bool VideoReader::read(VideoFrame& frame) {
         const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (sent < 0 && sent != AVERROR(EAGAIN))
-            throw HostError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) +
+            throw MediaError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) +
                             ": " + withLibraryWords(ffmpeg::errorText(sent)));
     }
     return false;
@@ -213,17 +211,17 @@ bool VideoReader::receive(VideoFrame& frame) {
         return false;
     }
     if (status < 0)
-        throw HostError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) + ": " +
+        throw MediaError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) + ": " +
                         withLibraryWords(ffmpeg::errorText(status)));
     struct Unref {
         AVFrame* frame;
         ~Unref() { av_frame_unref(frame); }
     } unref{decoded_.get()};
     if ((decoded_->flags & AV_FRAME_FLAG_CORRUPT) || decoded_->decode_error_flags)
-        throw HostError("'" + path_ + "' has damaged video data in frame " + std::to_string(frameIndex_) +
+        throw MediaError("'" + path_ + "' has damaged video data in frame " + std::to_string(frameIndex_) +
                         withLibraryWords(""));
     if (decoded_->width != int(width_) || decoded_->height != int(height_))
-        throw HostError("'" + path_ + "' changes its picture size at frame " + std::to_string(frameIndex_) + " (" +
+        throw MediaError("'" + path_ + "' changes its picture size at frame " + std::to_string(frameIndex_) + " (" +
                         std::to_string(width_) + "x" + std::to_string(height_) + " to " +
                         std::to_string(decoded_->width) + "x" + std::to_string(decoded_->height) +
                         "): all frames must have one size");
@@ -250,14 +248,14 @@ bool VideoReader::receive(VideoFrame& frame) {
 // Any pixel format to RGBA through swscale, then premultiplied. YUV is read
 // with the matrix and range the stream declares; a stream that declares no
 // matrix gets BT.709 from 720 lines up and BT.601 below, as players do.
-void VideoReader::convert(const AVFrame& decoded, host::Image& picture) {
+void VideoReader::convert(const AVFrame& decoded, Image& picture) {
     if (!scaler_ || scalerFormat_ != decoded.format) {
         scaler_.reset(sws_getContext(decoded.width, decoded.height, AVPixelFormat(decoded.format), decoded.width,
                                      decoded.height, AV_PIX_FMT_RGBA,
                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
                                      nullptr));
         if (!scaler_)
-            throw HostError("'" + path_ + "': cannot convert its " +
+            throw MediaError("'" + path_ + "': cannot convert its " +
                             std::string(av_get_pix_fmt_name(AVPixelFormat(decoded.format))) + " pictures to RGBA");
         scalerFormat_ = decoded.format;
         const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(AVPixelFormat(decoded.format));
@@ -273,7 +271,7 @@ void VideoReader::convert(const AVFrame& decoded, host::Image& picture) {
                                      0, 1 << 16, 1 << 16);
         }
     }
-    picture = host::Image(width_, height_, false);
+    picture = Image(width_, height_, false);
     std::uint8_t* destination[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {int(picture.rowBytes()), 0, 0, 0};
     sws_scale(scaler_.get(), decoded.data, decoded.linesize, 0, decoded.height, destination, destinationStride);
@@ -281,7 +279,7 @@ void VideoReader::convert(const AVFrame& decoded, host::Image& picture) {
     const bool alpha = description && (description->flags & AV_PIX_FMT_FLAG_ALPHA);
     if (!alpha)
         for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-    picture = host::toPremultiplied(picture);
+    picture = toPremultiplied(picture);
 }
 
-}  // namespace orin::render
+}  // namespace orin::media

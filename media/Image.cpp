@@ -1,8 +1,8 @@
-#include "host/Image.h"
+#include "media/Image.h"
 
 #include <algorithm>
 
-namespace orin::host {
+namespace orin::media {
 
 Image::Image(std::uint32_t w, std::uint32_t h, bool premult)
     : width(w), height(h), premultiplied(premult), pixels(std::size_t(w) * h * 4, 0) {}
@@ -46,4 +46,4 @@ void flipRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::uint
     }
 }
 
-}  // namespace orin::host
+}  // namespace orin::media

@@ -1,4 +1,4 @@
-#include "tools/JpegReader.h"
+#include "media/JpegReader.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
@@ -11,12 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/HostError.h"
+#include "media/MediaError.h"
 
-namespace orin::render {
+namespace orin::media {
 namespace {
-
-using host::HostError;
 
 // libjpeg reports errors through error_exit, which must not return: the
 // message is kept and control jumps back to the reading function, which
@@ -39,9 +37,9 @@ void onMessage(j_common_ptr info, int level) {
     if (level < 0) onError(info);
 }
 
-struct File {
+struct JpegFile {
     std::FILE* handle;
-    ~File() {
+    ~JpegFile() {
         if (handle) std::fclose(handle);
     }
 };
@@ -61,22 +59,22 @@ void cmykToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, std::uint32_t widt
 
 // The decoding itself, between setjmp and the jumps back from libjpeg.
 // Every object that changes after setjmp lives in the caller's frame.
-bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors, host::Image& image,
+bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors, Image& image,
             std::vector<std::uint8_t>& cmykRow, std::string& refusal) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > host::kMaxImageSide ||
-        info.image_height > host::kMaxImageSide) {
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxImageSide ||
+        info.image_height > kMaxImageSide) {
         refusal = "it declares " + std::to_string(info.image_width) + "x" + std::to_string(info.image_height) +
-                  " pixels; accepted are 1 to " + std::to_string(host::kMaxImageSide) + " a side";
+                  " pixels; accepted are 1 to " + std::to_string(kMaxImageSide) + " a side";
         return false;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
-    image = host::Image(info.output_width, info.output_height, false);
+    image = Image(info.output_width, info.output_height, false);
     if (cmyk) cmykRow.resize(std::size_t(info.output_width) * 4);
     while (info.output_scanline < info.output_height) {
         std::uint8_t* row = image.at(0, info.output_scanline);
@@ -90,15 +88,15 @@ bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors,
 
 }  // namespace
 
-host::Image readJpeg(const std::string& path) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.handle) throw HostError("cannot open '" + path + "': " + std::strerror(errno));
+Image readJpeg(const std::string& path) {
+    JpegFile file{std::fopen(path.c_str(), "rb")};
+    if (!file.handle) throw MediaError("cannot open '" + path + "': " + std::strerror(errno));
     jpeg_decompress_struct info{};
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
-    host::Image image;
+    Image image;
     std::vector<std::uint8_t> cmykRow;
     std::string refusal;
     const bool ok = decode(file.handle, info, errors, image, cmykRow, refusal);
@@ -108,9 +106,9 @@ host::Image readJpeg(const std::string& path) {
         // libjpeg's words for a file that ends early.
         if (refusal.find("Premature end") != std::string::npos)
             refusal = "the file ends before the picture does (truncated)";
-        throw HostError("cannot read JPEG '" + path + "': " + refusal);
+        throw MediaError("cannot read JPEG '" + path + "': " + refusal);
     }
     return image;
 }
 
-}  // namespace orin::render
+}  // namespace orin::media
