@@ -15,7 +15,7 @@
 #include "media/MediaError.h"
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"
-#include "tools/CommandLineValues.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace {
 

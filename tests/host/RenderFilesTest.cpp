@@ -10,8 +10,8 @@
 #include "host/HostError.h"
 #include "media/MediaError.h"
 #include "media/PngIO.h"
-#include "tools/InputFrames.h"
-#include "tools/OutputFolder.h"
+#include "tools/render/InputFrames.h"
+#include "tools/render/OutputFolder.h"
 
 namespace orin::render {
 namespace {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 namespace orin::render {
 namespace {

@@ -13,7 +13,7 @@
 #include "media/MediaError.h"
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"
-#include "tools/PendingFile.h"
+#include "tools/render/PendingFile.h"
 
 namespace orin::render::testing {
 namespace {

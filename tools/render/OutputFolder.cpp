@@ -1,4 +1,4 @@
-#include "tools/OutputFolder.h"
+#include "tools/render/OutputFolder.h"
 
 #include <unistd.h>
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "host/OrinHost.h"
-#include "tools/DefaultPlugin.h"
-#include "tools/FrameSink.h"
-#include "tools/FrameSource.h"
-#include "tools/ProgressLine.h"
-#include "tools/RenderOptions.h"
+#include "tools/common/DefaultPlugin.h"
+#include "tools/render/FrameSink.h"
+#include "tools/render/FrameSource.h"
+#include "tools/render/ProgressLine.h"
+#include "tools/render/RenderOptions.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "host/OrinHost.h"
-#include "tools/DefaultPlugin.h"
-#include "tools/SoakOptions.h"
-#include "tools/SoakPixelCheck.h"
-#include "tools/SoakPlan.h"
+#include "tools/common/DefaultPlugin.h"
+#include "tools/soak/SoakOptions.h"
+#include "tools/soak/SoakPixelCheck.h"
+#include "tools/soak/SoakPlan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/SoakPixelCheck.h"
+#include "tools/soak/SoakPixelCheck.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/SoakOptions.h"
+#include "tools/soak/SoakOptions.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "tools/CommandLineFlags.h"
-#include "tools/CommandLineValues.h"
+#include "tools/common/CommandLineFlags.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace orin::soak {
 namespace {

@@ -1,9 +1,9 @@
-#include "tools/FrameSink.h"
+#include "tools/render/FrameSink.h"
 
 #include "host/HostError.h"
 #include "media/VideoWriter.h"
-#include "tools/OutputFolder.h"
-#include "tools/PendingFile.h"
+#include "tools/render/OutputFolder.h"
+#include "tools/render/PendingFile.h"
 
 namespace orin::render {
 namespace {

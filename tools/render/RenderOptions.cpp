@@ -1,4 +1,4 @@
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
-#include "tools/CommandLineFlags.h"
-#include "tools/CommandLineValues.h"
+#include "tools/common/CommandLineFlags.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace orin::render {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/FrameSource.h"
+#include "tools/render/FrameSource.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "media/DemoPerformer.h"
 #include "media/StillImageReader.h"
 #include "media/VideoReader.h"
-#include "tools/InputFrames.h"
+#include "tools/render/InputFrames.h"
 
 namespace orin::render {
 namespace {

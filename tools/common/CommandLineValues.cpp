@@ -1,4 +1,4 @@
-#include "tools/CommandLineValues.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace orin::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/ProgressLine.h"
+#include "tools/render/ProgressLine.h"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 
 #include "media/FFmpegSupport.h"
 #include "media/Image.h"
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 namespace orin::render {
 

@@ -1,4 +1,4 @@
-#include "tools/SoakPlan.h"
+#include "tools/soak/SoakPlan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tools/DefaultPlugin.h"
+#include "tools/common/DefaultPlugin.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "tools/InputFrames.h"
+#include "tools/render/InputFrames.h"
 
 #include <glob.h>
 

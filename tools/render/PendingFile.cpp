@@ -1,4 +1,4 @@
-#include "tools/PendingFile.h"
+#include "tools/render/PendingFile.h"
 
 #include <unistd.h>
 
