@@ -4,7 +4,7 @@
 # SetLogCallback by name and nothing else, and importing only DLLs every
 # Windows machine has (the C and C++ runtimes are linked in statically).
 #
-#   windows/check-dll-tables.sh <Orin_Petalfall.dll> [objdump]
+#   tests/windows/check-dll-tables.sh <Orin_Petalfall.dll> [objdump]
 set -euo pipefail
 
 dll=${1:?usage: check-dll-tables.sh <dll> [objdump]}
