@@ -247,7 +247,7 @@ private:
     ModuleUnderTest& module_;
     FrameSize size_;
     std::unique_ptr<PluginInstance> instance_;
-    RenderTarget target_;
+    HostFramebuffer target_;
     InputTexture input_;
     ffgl::PlugMainFunc plugMain_;
     std::uint32_t frame_ = 0;

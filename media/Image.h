@@ -1,9 +1,9 @@
 // An RGBA8 picture in CPU memory, the currency between PNG files, the demo
-// performer, input textures and render-target readback.
+// performer, input textures and host framebuffer readback.
 //
 // Row convention: rows are stored TOP ROW FIRST, as in PNG files and as a
 // person looks at the picture. GL textures keep the bottom row first, so
-// InputTexture flips rows on upload and RenderTarget flips them on readback;
+// InputTexture flips rows on upload and HostFramebuffer flips them on readback;
 // code that only uses Image never sees the GL order.
 #pragma once
 

@@ -173,7 +173,7 @@ protected:
         GLCallCounter::hookGlewPointers();
         for (const auto& [name, value] : configuration.parameters) instance->setParameterFromText(name, value);
 
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input =
             host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 0.0, media::DemoKind::Alpha));
         const ffgl::PlugMainFunc plugMain = pluginHost->module().plugMain();

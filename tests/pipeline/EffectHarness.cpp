@@ -74,7 +74,7 @@ void EffectHarness::startFreshEffect() {
     releaseEffect();
     viewport_ = ffgl::FFGLViewportStruct{0, 0, kViewportWidth, kViewportHeight};
     if (!hostTarget_ || hostTarget_->width() != viewport_.width || hostTarget_->height() != viewport_.height)
-        hostTarget_ = std::make_unique<host::RenderTarget>(viewport_.width, viewport_.height);
+        hostTarget_ = std::make_unique<host::HostFramebuffer>(viewport_.width, viewport_.height);
     effect_ = std::make_unique<Tarn_Petalfall>();
     ASSERT_EQ(effect_->InitGL(viewport_), ffgl::FF_SUCCESS);
     glReady_ = true;
@@ -144,7 +144,7 @@ ffgl::FFResult EffectHarness::submitFrame(const media::Image& picture, double se
 void EffectHarness::resizeViewport(std::uint32_t width, std::uint32_t height) {
     viewport_ = ffgl::FFGLViewportStruct{0, 0, width, height};
     ASSERT_EQ(effect_->Resize(viewport_), ffgl::FF_SUCCESS);
-    hostTarget_ = std::make_unique<host::RenderTarget>(width, height);
+    hostTarget_ = std::make_unique<host::HostFramebuffer>(width, height);
 }
 
 void expectChannel(const Readback<float>& field, int channel, const std::function<double(int x, int y)>& expected,

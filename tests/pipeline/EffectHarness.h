@@ -92,8 +92,8 @@ protected:
 
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
     const DebrisStage& debris() const { return effect_->debris(); }
-    const host::RenderTarget& hostTarget() const { return *hostTarget_; }
-    host::RenderTarget& hostTarget() { return *hostTarget_; }
+    const host::HostFramebuffer& hostTarget() const { return *hostTarget_; }
+    host::HostFramebuffer& hostTarget() { return *hostTarget_; }
     Readback<float> newestMaskField() const { return readFloats(pipeline().maskField().newest()); }
     Readback<std::uint8_t> newestStabilisedInput() const { return readBytes(pipeline().stabilisedInput().newest()); }
     Readback<std::uint8_t> newestRevealField() const { return readBytes(pipeline().revealField().newest()); }
@@ -107,7 +107,7 @@ private:
     std::unique_ptr<Tarn_Petalfall> effect_;
     bool glReady_ = false;
     std::optional<host::InputTexture> input_;
-    std::unique_ptr<host::RenderTarget> hostTarget_;
+    std::unique_ptr<host::HostFramebuffer> hostTarget_;
     ffgl::FFGLViewportStruct viewport_{0, 0, kViewportWidth, kViewportHeight};
 };
 

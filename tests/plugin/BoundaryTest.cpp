@@ -100,7 +100,7 @@ TEST_F(BoundaryTest, FramesOnAPaddedInputRestoreTheHostState) {
     const host::GLObjectCensus before = host::GLObjectCensus::take();
     {
         auto instance = h.instantiate(160, 90);
-        host::RenderTarget target(160, 90);
+        host::HostFramebuffer target(160, 90);
         for (int frame = 0; frame < 3; ++frame) {
             const media::Image picture = media::makeDemoFrame(160, 90, frame / 30.0, media::DemoKind::Alpha);
             host::InputTexture input = host::InputTexture::fromImage(picture, 37, 21);
@@ -128,7 +128,7 @@ TEST_F(BoundaryTest, InstancesComeAndGoIndependently) {
     auto first = h.instantiate(96, 54);
     auto second = h.instantiate(96, 54);
     EXPECT_NE(first->id(), second->id());
-    host::RenderTarget target(96, 54);
+    host::HostFramebuffer target(96, 54);
     host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(96, 54, 0.0, media::DemoKind::Alpha));
     expectCleanFrame(first->process(input, target));
     EXPECT_TRUE(first->deinstantiate());
@@ -235,7 +235,7 @@ TEST_F(BoundaryTest, RefusesBadIdsPointersIndicesAndCodes) {
 
     // The live instance is untouched and still renders.
     EXPECT_FLOAT_EQ(instance->queryParameter(1), sizeBefore);
-    host::RenderTarget target(64, 36);
+    host::HostFramebuffer target(64, 36);
     host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(64, 36, 0.0, media::DemoKind::Alpha));
     expectCleanFrame(instance->process(input, target));
 }

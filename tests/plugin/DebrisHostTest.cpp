@@ -32,14 +32,14 @@ protected:
     // The last of `frames` frames of the demo performer dancing at four
     // times its usual pace, so its limbs move fast enough to shed pieces.
     media::Image render(const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         renderInto(target, ffgl::FFGLViewportStruct{0, 0, kWidth, kHeight}, parameters, frames);
         return target.readImage();
     }
 
     // The same frames into `viewport` (kWidth x kHeight) of a target that
     // may be larger.
-    void renderInto(host::RenderTarget& target, const ffgl::FFGLViewportStruct& viewport,
+    void renderInto(host::HostFramebuffer& target, const ffgl::FFGLViewportStruct& viewport,
                     const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
@@ -107,7 +107,7 @@ TEST_P(DebrisViewportTest, FrameInAViewportWithAnOriginIsTheFrameAtTheOriginAndT
     const media::Image atOrigin = render(parameters, kFrames);
 
     const std::uint32_t width = kWidth + c.x + 11, height = kHeight + c.y + 6;
-    host::RenderTarget target(width, height);
+    host::HostFramebuffer target(width, height);
     target.clear(0.2f, 0.4f, 0.6f, 0.8f);  // the host's other layers
     const media::Image before = target.readImage();
     renderInto(target, ffgl::FFGLViewportStruct{c.x, c.y, kWidth, kHeight}, parameters, kFrames);

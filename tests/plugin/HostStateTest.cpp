@@ -172,7 +172,7 @@ protected:
     media::Image render(const Scenario& scenario, const HostSetting* setting) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         for (const auto& [name, text] : scenario.parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         const ffgl::PlugMainFunc plugMain = pluginHost->module().plugMain();
         for (int frame = 0; frame < kFrames; ++frame) {
             const double t = 2.0 + frame / 60.0;

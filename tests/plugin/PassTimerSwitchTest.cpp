@@ -35,7 +35,7 @@ TEST_F(PassTimerSwitchTest, TheSwitchIsReadWhenTheModuleLoads) {
         setenv("FX_PASS_TIMES", "1", 1);
 
     auto instance = pluginHost->instantiate(64, 36);
-    host::RenderTarget target(64, 36);
+    host::HostFramebuffer target(64, 36);
     host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(64, 36, 1.0, media::DemoKind::Alpha));
     std::vector<std::string> lines;
     {

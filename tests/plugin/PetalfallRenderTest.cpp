@@ -34,7 +34,7 @@ protected:
                        std::uint32_t height = kHeight) {
         auto instance = pluginHost->instantiate(width, height);
         for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(width, height);
+        host::HostFramebuffer target(width, height);
         for (int i = frames - 1; i >= 0; --i) {
             const double t = kFrameTime - i / 60.0;
             host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(width, height, t, kind), 5, 3);
@@ -71,7 +71,7 @@ TEST_F(PetalfallRenderTest, PaletteIndexIsRoundedAndClamped) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         ffgl::SetParameterStruct set{0, ffgl::mixedFromUInt(ffgl::floatBits(palette))};
         EXPECT_EQ(pluginHost->callPointer(ffgl::FF_SET_PARAMETER, &set, instance->id()).UIntValue, ffgl::FF_SUCCESS);
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input =
             host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, kFrameTime, media::DemoKind::Alpha));
         instance->setTime(kFrameTime);
@@ -173,7 +173,7 @@ TEST_F(PetalfallRenderTest, EveryRenderScaleFillsTheViewportAndRestoresTheHost) 
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         instance->setParameterFromText("Render_Scale", scale);
         instance->setParameterFromText("Scope", "Full Frame");  // every output pixel opaque
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input = host::InputTexture::fromImage(
             media::makeDemoFrame(kWidth, kHeight, kFrameTime, media::DemoKind::Luma));
         for (int frame = 0; frame < 2; ++frame) {
@@ -191,7 +191,7 @@ TEST_F(PetalfallRenderTest, EveryRenderScaleFillsTheViewportAndRestoresTheHost) 
 TEST_F(PetalfallRenderTest, HalfScaleAtFullHdFillsTheViewport) {
     auto instance = pluginHost->instantiate(1920, 1080);
     instance->setParameterFromText("Render_Scale", "50%");
-    host::RenderTarget target(1920, 1080);
+    host::HostFramebuffer target(1920, 1080);
     host::InputTexture input =
         host::InputTexture::fromImage(media::makeDemoFrame(1920, 1080, kFrameTime, media::DemoKind::Luma));
     target.clear(1.0f, 0.0f, 1.0f, 0.0f);
@@ -219,7 +219,7 @@ TEST_F(PetalfallRenderTest, ThePictureSettlesBehindAPerformerThatStops) {
         auto instance = pluginHost->instantiate(kSmallWidth, kSmallHeight);
         instance->setParameterFromText("Inertia", inertia);
         instance->setParameterFromText("Edge_Smooth", "0");
-        host::RenderTarget target(kSmallWidth, kSmallHeight);
+        host::HostFramebuffer target(kSmallWidth, kSmallHeight);
         instance->setTime(kFrameTime);
         instance->setBeatInfo(120.0f, 0.0f);
         Changes changes;
@@ -261,7 +261,7 @@ TEST_F(PetalfallRenderTest, ThePictureSettlesBehindAPerformerThatStops) {
 
 TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
     auto instance = pluginHost->instantiate(kWidth, kHeight);
-    host::RenderTarget target(kWidth, kHeight);
+    host::HostFramebuffer target(kWidth, kHeight);
     target.clear(0.0f, 1.0f, 0.0f, 1.0f);
     const host::FrameResult frame = instance->process(std::vector<const host::InputTexture*>{}, target);
     EXPECT_FALSE(frame.ok);

@@ -162,7 +162,7 @@ protected:
     media::Image render(const FixtureCase& c) {
         auto instance = pluginHost->instantiate(c.width, c.height);
         for (const auto& [name, text] : c.parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(c.width, c.height);
+        host::HostFramebuffer target(c.width, c.height);
         for (int frame = 0; frame < c.frames; ++frame) {
             const double t = c.startTime + frame / 60.0;
             host::InputTexture input = host::InputTexture::fromImage(

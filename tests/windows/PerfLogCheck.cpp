@@ -40,10 +40,10 @@
 #include "host/GLContext.h"
 #include "host/GLObjectCounter.h"
 #include "host/HostError.h"
+#include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
 #include "host/PluginHost.h"
 #include "host/PluginInstance.h"
-#include "host/RenderTarget.h"
 
 namespace {
 
@@ -256,7 +256,7 @@ bool drawUntilLogged(host::PluginInstance& instance, const LogCase& logCase, con
                      long long sizeBefore, CheckLog& log) {
     const media::Image picture = winhost::makeTestPicture(logCase.width, logCase.height);
     const host::InputTexture input = host::InputTexture::fromImage(picture);
-    host::RenderTarget target(logCase.width, logCase.height);
+    host::HostFramebuffer target(logCase.width, logCase.height);
 
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;

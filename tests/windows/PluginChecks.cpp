@@ -10,10 +10,10 @@
 #include "host/GLObjectCounter.h"
 #include "host/GLStateSnapshot.h"
 #include "host/HostError.h"
+#include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
 #include "host/PluginHost.h"
 #include "host/PluginInstance.h"
-#include "host/RenderTarget.h"
 #include "media/DemoPerformer.h"
 
 namespace orin::winhost {
@@ -68,7 +68,7 @@ std::string joined(const std::vector<std::string>& lines, size_t from = 0) {
 void drawFrames(host::PluginInstance& instance, CheckLog& log, const std::string& lastFramePath) {
     const media::Image picture = makeTestPicture(kWidth, kHeight);
     const host::InputTexture input = host::InputTexture::fromImagePowerOfTwo(picture);
-    host::RenderTarget target(kWidth, kHeight);
+    host::HostFramebuffer target(kWidth, kHeight);
 
     std::string failedFrames;
     std::vector<std::string> issues;
@@ -135,7 +135,7 @@ void checkProbesSeeTheContext(CheckLog& log) {
     const host::GLObjectCensus empty = host::GLObjectCensus::take();
     GLint boundFramebuffer = -1;
     {
-        const host::RenderTarget target(4, 4);
+        const host::HostFramebuffer target(4, 4);
         const host::GLObjectCensus withTarget = host::GLObjectCensus::take();
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
         const host::GLStateSnapshot snapshot = host::GLStateSnapshot::capture();
@@ -192,7 +192,7 @@ void checkRepeatedLoading(const std::string& dllPath, host::GLContext& context, 
             auto pluginHost = host::PluginHost::open(dllPath, &context);
             {
                 std::unique_ptr<host::PluginInstance> instance = pluginHost->instantiate(kWidth, kHeight);
-                host::RenderTarget target(kWidth, kHeight);
+                host::HostFramebuffer target(kWidth, kHeight);
                 host::InputTexture input = host::InputTexture::fromImage(
                     media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha));
                 instance->setTime(1.0);

@@ -145,7 +145,7 @@ void prepare(Job& job) {
 // failure, when `written` tells how far it got.
 void render(Job& job, std::size_t& written, ProgressLine& progress) {
     const RenderOptions& o = job.options;
-    RenderTarget target(job.width, job.height);
+    HostFramebuffer target(job.width, job.height);
     std::optional<InputTexture> texture;
     IssueReporter issues;
     const auto start = std::chrono::steady_clock::now();

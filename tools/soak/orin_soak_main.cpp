@@ -101,7 +101,7 @@ std::string kindOf(const std::string& text) {
 
 struct Slot {
     std::unique_ptr<PluginInstance> instance;
-    std::unique_ptr<RenderTarget> target;
+    std::unique_ptr<HostFramebuffer> target;
     std::optional<InputTexture> input;
     std::uint32_t context = 0;  // where instance, target and input live
     std::string lastHostile;    // the plan of this slot's last hostile call
@@ -232,7 +232,7 @@ void Soak::createInstance(std::uint32_t slotIndex, bool sendHostValues) {
             fail(nullptr, "RESIZE after INSTANTIATE_GL answered FF_FAIL for slot " + std::to_string(slotIndex));
         }
     }
-    slot.target = std::make_unique<RenderTarget>(v.targetWidth, v.targetHeight, TargetFormat::RGBA16F);
+    slot.target = std::make_unique<HostFramebuffer>(v.targetWidth, v.targetHeight, TargetFormat::RGBA16F);
     makeInput(slotIndex);
     if (sendHostValues) {
         for (std::uint32_t i = 0; i < state.values.size(); ++i) {
@@ -279,7 +279,7 @@ void Soak::applyLifecycle(const SoakCall& call) {
                 ++counts_.failedCalls;
                 fail(&call, "RESIZE answered FF_FAIL");
             }
-            slot.target = std::make_unique<RenderTarget>(v.targetWidth, v.targetHeight, TargetFormat::RGBA16F);
+            slot.target = std::make_unique<HostFramebuffer>(v.targetWidth, v.targetHeight, TargetFormat::RGBA16F);
             break;
         }
         case Lifecycle::Recreate:

@@ -1,4 +1,4 @@
-#include "host/GLLoader.h"
+#include "host/HostGLEntryPoints.h"
 
 #include <GL/glew.h>
 
@@ -8,7 +8,7 @@
 
 namespace orin::host {
 
-void loadGLEntryPoints() {
+void loadHostGLEntryPoints() {
     glewExperimental = GL_TRUE;
     const GLenum status = glewInit();
     // A sample of GL 2.0 .. 4.1 entry points: if GLEW loaded these, it

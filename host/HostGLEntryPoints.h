@@ -1,4 +1,5 @@
-// Loads GL entry points through GLEW for the context current on this thread.
+// Loads the host's own GL entry points through GLEW for the context current
+// on this thread (a plugin module loads its own, ffgl/GLLoader).
 #pragma once
 
 namespace orin::host {
@@ -7,6 +8,6 @@ namespace orin::host {
 // GLEW_ERROR_NO_GLX_DISPLAY under an EGL context after loading the core
 // entry points anyway, so success means: the GL 4.1 entry points the host
 // and plugins need are really there. Throws HostError otherwise.
-void loadGLEntryPoints();
+void loadHostGLEntryPoints();
 
 }  // namespace orin::host

@@ -1,4 +1,4 @@
-#include "host/RenderTarget.h"
+#include "host/HostFramebuffer.h"
 
 #include <algorithm>
 #include <string>
@@ -35,7 +35,7 @@ void flipRowsOf(std::vector<T>& values, std::size_t rowLength, std::uint32_t row
 
 }  // namespace
 
-RenderTarget::RenderTarget(std::uint32_t width, std::uint32_t height, TargetFormat format)
+HostFramebuffer::HostFramebuffer(std::uint32_t width, std::uint32_t height, TargetFormat format)
     : width_(width), height_(height), format_(format) {
     if (width == 0 || height == 0) throw HostError("render target: size must not be zero");
     glGenTextures(1, &texture_);
@@ -64,12 +64,12 @@ RenderTarget::RenderTarget(std::uint32_t width, std::uint32_t height, TargetForm
     }
 }
 
-RenderTarget::~RenderTarget() {
+HostFramebuffer::~HostFramebuffer() {
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteTextures(1, &texture_);
 }
 
-void RenderTarget::clear(float r, float g, float b, float a) {
+void HostFramebuffer::clear(float r, float g, float b, float a) {
     FramebufferBinding binding(GL_DRAW_FRAMEBUFFER, framebuffer_);
     GLfloat previous[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
@@ -78,7 +78,7 @@ void RenderTarget::clear(float r, float g, float b, float a) {
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
-media::Image RenderTarget::readImage() const {
+media::Image HostFramebuffer::readImage() const {
     media::Image image(width_, height_, true);
     FramebufferBinding binding(GL_READ_FRAMEBUFFER, framebuffer_);
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
@@ -86,7 +86,7 @@ media::Image RenderTarget::readImage() const {
     return image;
 }
 
-std::vector<float> RenderTarget::readFloats() const {
+std::vector<float> HostFramebuffer::readFloats() const {
     std::vector<float> values(std::size_t(width_) * height_ * 4);
     FramebufferBinding binding(GL_READ_FRAMEBUFFER, framebuffer_);
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_FLOAT, values.data());

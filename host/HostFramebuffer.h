@@ -1,4 +1,4 @@
-// A host-owned render target: a framebuffer object (never 0) with one colour
+// The host's framebuffer: a framebuffer object (never 0) with one colour
 // texture, the HostFBO a plugin draws into. Readback returns Images with the
 // top row first (rows flipped from GL's bottom-first order).
 #pragma once
@@ -19,13 +19,13 @@ enum class TargetFormat {
               // NaN, infinities and values outside 0..1 that RGBA8 would hide
 };
 
-class RenderTarget {
+class HostFramebuffer {
 public:
     // Throws HostError if the framebuffer is not complete.
-    RenderTarget(std::uint32_t width, std::uint32_t height, TargetFormat format = TargetFormat::RGBA8);
-    ~RenderTarget();
-    RenderTarget(const RenderTarget&) = delete;
-    RenderTarget& operator=(const RenderTarget&) = delete;
+    HostFramebuffer(std::uint32_t width, std::uint32_t height, TargetFormat format = TargetFormat::RGBA8);
+    ~HostFramebuffer();
+    HostFramebuffer(const HostFramebuffer&) = delete;
+    HostFramebuffer& operator=(const HostFramebuffer&) = delete;
 
     GLuint framebuffer() const { return framebuffer_; }
     GLuint texture() const { return texture_; }
