@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/CommandLineValues.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace orin::bench {
 namespace {

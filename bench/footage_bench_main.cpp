@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "host/DemoPerformer.h"
-#include "host/HostError.h"
-#include "tools/CommandLineValues.h"
-#include "tools/VideoReader.h"
-#include "tools/VideoWriter.h"
+#include "media/DemoPerformer.h"
+#include "media/MediaError.h"
+#include "media/VideoReader.h"
+#include "media/VideoWriter.h"
+#include "tools/common/CommandLineValues.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::vector<host::Image> pictures;
+    std::vector<media::Image> pictures;
     for (std::uint32_t i = 0; i < frames; ++i)
-        pictures.push_back(host::toPremultiplied(host::makeDemoFrame(width, height, i / 30.0, host::DemoKind::Alpha)));
+        pictures.push_back(media::toPremultiplied(media::makeDemoFrame(width, height, i / 30.0, media::DemoKind::Alpha)));
 
     std::printf("%u frames at %ux%u, ms per frame\n%-14s %10s %10s %12s\n", frames, width, height, "format", "encode",
                 "decode", "file bytes");
@@ -50,23 +50,23 @@ int main(int argc, char** argv) {
     for (const char* name : {"look.mp4", "look.mov", "look.mkv"}) {
         const std::string path = folder + "/" + name;
         try {
-            const render::VideoFormat& format = *render::videoFormatForPath(path);
+            const media::VideoFormat& format = *media::videoFormatForPath(path);
             auto start = Clock::now();
             {
-                render::VideoWriter writer(path, format, width, height, AVRational{1, 30}, AVRational{30, 1});
+                media::VideoWriter writer(path, format, width, height, AVRational{1, 30}, AVRational{30, 1});
                 for (std::uint32_t i = 0; i < frames; ++i) writer.write(pictures[i], i);
                 writer.finish();
             }
             const double encode = millisecondsSince(start) / frames;
             start = Clock::now();
-            render::VideoReader reader(path);
-            render::VideoFrame frame;
+            media::VideoReader reader(path);
+            media::VideoFrame frame;
             std::uint32_t decoded = 0;
             while (reader.read(frame)) ++decoded;
             const double decode = millisecondsSince(start) / decoded;
             std::printf("%-14s %10.1f %10.1f %12ju\n", format.name, encode, decode,
                         std::uintmax_t(std::filesystem::file_size(path)));
-        } catch (const host::HostError& error) {
+        } catch (const media::MediaError& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
             status = 1;
         }

@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orin::bench;
 using namespace orin::host;
+using namespace orin::media;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kHostFrameSeconds = 1.0 / 60.0;
@@ -246,7 +247,7 @@ private:
     ModuleUnderTest& module_;
     FrameSize size_;
     std::unique_ptr<PluginInstance> instance_;
-    RenderTarget target_;
+    HostFramebuffer target_;
     InputTexture input_;
     ffgl::PlugMainFunc plugMain_;
     std::uint32_t frame_ = 0;

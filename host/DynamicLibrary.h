@@ -1,5 +1,5 @@
-// A loaded shared library (dlopen on Linux; LoadLibrary on Windows in the
-// Windows host's own implementation file). Closed when destroyed.
+// A loaded shared library (dlopen on Linux, DynamicLibraryDl.cpp; LoadLibrary
+// on Windows, DynamicLibraryWin32.cpp). Closed when destroyed.
 #pragma once
 
 #include <memory>

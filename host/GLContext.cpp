@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "host/GLLoader.h"
+#include "host/HostGLEntryPoints.h"
 
 namespace orin::host {
 namespace {
@@ -17,7 +17,7 @@ std::string glString(GLenum name) {
 std::unique_ptr<GLContext> GLContext::create(const GLContextOptions& options) {
     std::unique_ptr<GLContext> context(new GLContext(createPlatformContext(options)));
     context->makeCurrent();
-    loadGLEntryPoints();
+    loadHostGLEntryPoints();
     context->debugLog_->install();
     context->debugLog_->clear();
     return context;

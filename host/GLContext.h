@@ -7,7 +7,7 @@
 //   EXPECT_TRUE(gl->debugLog().noErrorsSinceClear());
 //
 // Destroy everything that holds GL objects (instances, hosts, textures,
-// render targets) before the context.
+// framebuffers) before the context.
 #pragma once
 
 #include <memory>

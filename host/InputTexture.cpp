@@ -34,7 +34,7 @@ void setInputSampling() {
 
 }  // namespace
 
-InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std::uint32_t padY) {
+InputTexture InputTexture::fromImage(const media::Image& image, std::uint32_t padX, std::uint32_t padY) {
     if (image.empty()) throw HostError("input texture: the image is empty");
     const std::uint64_t hardwareWidth = std::uint64_t(image.width) + padX;
     const std::uint64_t hardwareHeight = std::uint64_t(image.height) + padY;
@@ -49,7 +49,7 @@ InputTexture InputTexture::fromImage(const Image& image, std::uint32_t padX, std
     return texture;
 }
 
-InputTexture InputTexture::fromImagePowerOfTwo(const Image& image) {
+InputTexture InputTexture::fromImagePowerOfTwo(const media::Image& image) {
     return fromImage(image, nextPowerOfTwo(image.width) - image.width, nextPowerOfTwo(image.height) - image.height);
 }
 
@@ -83,7 +83,7 @@ InputTexture::~InputTexture() {
     if (texture_) glDeleteTextures(1, &texture_);
 }
 
-void InputTexture::update(const Image& image) {
+void InputTexture::update(const media::Image& image) {
     if (image.width != width_ || image.height != height_)
         throw HostError("input texture: update with a " + std::to_string(image.width) + "x" +
                         std::to_string(image.height) + " picture, the texture holds " + std::to_string(width_) +
@@ -93,8 +93,8 @@ void InputTexture::update(const Image& image) {
 
 void InputTexture::updateFloats(const std::vector<float>& rgba) { uploadFloats(rgba, 0); }
 
-void InputTexture::upload(const Image& image, bool allocate) {
-    const Image premultiplied = toPremultiplied(image);
+void InputTexture::upload(const media::Image& image, bool allocate) {
+    const media::Image premultiplied = media::toPremultiplied(image);
     // Build the whole hardware-size texel block: padding first, then the
     // picture's rows bottom-up into the bottom-left corner.
     std::vector<std::uint8_t> texels(std::size_t(hardwareWidth_) * hardwareHeight_ * 4);

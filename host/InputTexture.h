@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ffgl/FFGLTypes.h"
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::host {
 
@@ -35,9 +35,9 @@ public:
     // A straight-alpha image is premultiplied on upload. padX/padY add that
     // many texels of padding to the right and top. Throws HostError when the
     // image is empty or the texture would exceed GL_MAX_TEXTURE_SIZE.
-    static InputTexture fromImage(const Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
+    static InputTexture fromImage(const media::Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
     // Padded up to the next power of two in each direction (as older hosts do).
-    static InputTexture fromImagePowerOfTwo(const Image& image);
+    static InputTexture fromImagePowerOfTwo(const media::Image& image);
 
     InputTexture(InputTexture&& other) noexcept;
     InputTexture& operator=(InputTexture&& other) noexcept;
@@ -52,7 +52,7 @@ public:
                                    FloatTexels format);
 
     // Replaces the picture with one of the same size (padding kept).
-    void update(const Image& image);
+    void update(const media::Image& image);
     // Replaces the values of a float input with as many new ones.
     void updateFloats(const std::vector<float>& rgba);
 
@@ -65,7 +65,7 @@ public:
 
 private:
     InputTexture() = default;
-    void upload(const Image& image, bool allocate);
+    void upload(const media::Image& image, bool allocate);
     void uploadFloats(const std::vector<float>& rgba, GLint internalFormat);
 
     GLuint texture_ = 0;

@@ -1,6 +1,7 @@
 // The platform-specific half of GLContext: creating a headless GL context
-// and making it current. One implementation per platform (EGL here; a WGL
-// one lives with the Windows host); everything else in the host is portable.
+// and making it current. One implementation per platform (EGL in
+// PlatformContextEgl.cpp, WGL in PlatformContextWgl.cpp); everything else in
+// the host is portable.
 #pragma once
 
 #include <memory>

@@ -6,7 +6,7 @@
 //   auto instance = host->instantiate(320, 180);       // INSTANTIATE_GL
 //   instance->setParameterFromText("Palette", "Gold");
 //   instance->setTime(0.5);
-//   RenderTarget target(320, 180);
+//   HostFramebuffer target(320, 180);
 //   auto frame = instance->process(input, target);     // one host frame
 //   EXPECT_TRUE(frame.ok);
 //   EXPECT_THAT(frame.issues, IsEmpty());              // state + GL errors

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "host/HostError.h"
+#include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
 #include "host/PluginHost.h"
-#include "host/RenderTarget.h"
 
 namespace orin::host {
 
@@ -77,19 +77,19 @@ float PluginInstance::queryParameter(std::uint32_t index) {
     return floatFromBits(host_.callValue(FF_GET_PARAMETER, index, id_).UIntValue);
 }
 
-FrameResult PluginInstance::process(RenderTarget& target) {
+FrameResult PluginInstance::process(HostFramebuffer& target) {
     return process(std::vector<const InputTexture*>{}, target);
 }
 
-FrameResult PluginInstance::process(const InputTexture& input, RenderTarget& target) {
+FrameResult PluginInstance::process(const InputTexture& input, HostFramebuffer& target) {
     return process(std::vector<const InputTexture*>{&input}, target);
 }
 
-FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, RenderTarget& target) {
+FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, HostFramebuffer& target) {
     return process(inputs, target, FFGLViewportStruct{0, 0, target.width(), target.height()});
 }
 
-FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, RenderTarget& target,
+FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inputs, HostFramebuffer& target,
                                     const FFGLViewportStruct& viewport) {
     if (!id_) throw HostError("process() on an instance that was deinstantiated");
     const std::size_t issuesBefore = host_.issues().size();

@@ -21,7 +21,7 @@ namespace orin::host {
 
 class PluginHost;
 class InputTexture;
-class RenderTarget;
+class HostFramebuffer;
 
 struct FrameResult {
     bool ok = false;                   // PROCESS_OPENGL answered FF_SUCCESS
@@ -66,14 +66,14 @@ public:
 
     // One host frame into `target` (its FBO becomes HostFBO, the viewport
     // covers it). Inputs may be empty (sources).
-    FrameResult process(const std::vector<const InputTexture*>& inputs, RenderTarget& target);
-    FrameResult process(const InputTexture& input, RenderTarget& target);
+    FrameResult process(const std::vector<const InputTexture*>& inputs, HostFramebuffer& target);
+    FrameResult process(const InputTexture& input, HostFramebuffer& target);
     // No input texture at all (numInputTextures 0).
-    FrameResult process(RenderTarget& target);
+    FrameResult process(HostFramebuffer& target);
     // One host frame into a part of `target`: the viewport bound for
     // PROCESS_OPENGL is `viewport` (origin and size in target pixels), as
     // when a host composes several layers in one larger framebuffer.
-    FrameResult process(const std::vector<const InputTexture*>& inputs, RenderTarget& target,
+    FrameResult process(const std::vector<const InputTexture*>& inputs, HostFramebuffer& target,
                         const ffgl::FFGLViewportStruct& viewport);
 
     // SET_PARAMETER now with `value` exactly as given, however hostile (NaN,

@@ -110,7 +110,7 @@ cmake -S "$source_dir" -B "$cmake_dir" -G Ninja $(orin_compiler_launcher_args) \
 step "build"
 cmake --build "$cmake_dir" --parallel "$jobs" --target Orin_Petalfall orin_wgl_host orin_win32_platform_test \
     orin_perf_log_check
-paths_file="$cmake_dir/windows/leg-paths.txt"
+paths_file="$cmake_dir/tests/windows/leg-paths.txt"
 [[ -f $paths_file ]] || { echo "no $paths_file: the build defines no Orin_Petalfall target" >&2; false; }
 built_path() {  # the path CMake wrote for one binary, "name=path"
     sed -n "s/^$1=//p" "$paths_file"
@@ -126,7 +126,7 @@ echo "DLL: $dll ($(stat -c %s "$dll") bytes)"
 x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name' || true
 
 step "PE tables"
-"$repo_root/windows/check-dll-tables.sh" "$dll"
+"$repo_root/tests/windows/check-dll-tables.sh" "$dll"
 
 step "wine run"
 rm -f "$last_frame"

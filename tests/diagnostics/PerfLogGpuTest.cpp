@@ -16,7 +16,7 @@
 #include "GLTestFixture.h"
 #include "TempFolder.h"
 #include "diagnostics/PerfLog.h"
-#include "host/RenderTarget.h"
+#include "host/HostFramebuffer.h"
 
 namespace orin::diagtest {
 namespace {
@@ -32,7 +32,7 @@ class PerfLogGpuTest : public host::testing::GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
-        target = std::make_unique<host::RenderTarget>(256, 256);
+        target = std::make_unique<host::HostFramebuffer>(256, 256);
         std::filesystem::create_directories(folder / "docs");
         world.folders = {folder / "docs/"};
         world.currentDirectory = folder / "cwd-";
@@ -61,7 +61,7 @@ protected:
     void mark() { std::ofstream(world.folders[0] + "perf_on"); }
 
     host::testing::TempFolder folder;
-    std::unique_ptr<host::RenderTarget> target;
+    std::unique_ptr<host::HostFramebuffer> target;
     FakePerfLogWorld world;
     PerfSwitchScan scan;
     PerfLog log{world, scan};

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "host/DemoPerformer.h"
+#include "media/DemoPerformer.h"
 
-namespace orin::host::testing {
+namespace orin::media::testing {
 namespace {
 
 float luma(const std::uint8_t* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
@@ -86,4 +86,4 @@ TEST(DemoPerformer, LumaVariantIsOpaqueBrightFigureOnDarkGround) {
 }
 
 }  // namespace
-}  // namespace orin::host::testing
+}  // namespace orin::media::testing

@@ -17,6 +17,7 @@ namespace orin::host::testing {
 namespace {
 
 using namespace ffgl;
+using media::Image;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -42,7 +43,7 @@ protected:
 };
 
 TEST_F(HostViewportTest, FrameIntoAViewportWithAnOrigin) {
-    RenderTarget target(31, 17);
+    HostFramebuffer target(31, 17);
     const InputTexture input = InputTexture::fromImage(Image(8, 4));
     const FrameResult frame = instance->process({&input}, target, FFGLViewportStruct{5, 3, 20, 10});
     ASSERT_TRUE(frame.ok);
@@ -78,7 +79,7 @@ TEST_F(HostViewportTest, UncheckedValuesReachThePluginAndLeaveTheHostsRecord) {
 }
 
 TEST_F(HostViewportTest, HalfFloatTargetsKeepValuesOutsideZeroToOne) {
-    RenderTarget target(4, 3, TargetFormat::RGBA16F);
+    HostFramebuffer target(4, 3, TargetFormat::RGBA16F);
     EXPECT_EQ(target.format(), TargetFormat::RGBA16F);
     target.clear(2.0f, -0.5f, 0.25f, 65504.0f);
     const std::vector<float> values = target.readFloats();
@@ -92,7 +93,7 @@ TEST_F(HostViewportTest, HalfFloatTargetsKeepValuesOutsideZeroToOne) {
     EXPECT_NEAR(target.readFloats()[0], 1.0f / 3.0f, 1.0f / 2048.0f);
     EXPECT_NE(target.readFloats()[0], 1.0f / 3.0f);
 
-    RenderTarget eightBit(4, 3);
+    HostFramebuffer eightBit(4, 3);
     eightBit.clear(2.0f, -0.5f, 0.25f, 1.0f);
     EXPECT_EQ(eightBit.readFloats()[0], 1.0f) << "RGBA8 clamps";
 }

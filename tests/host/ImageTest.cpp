@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
-namespace orin::host::testing {
+namespace orin::media::testing {
 namespace {
 
 TEST(AlphaConversion, RoundTripStaysWithinTheQuantisationStep) {
@@ -37,4 +37,4 @@ TEST(AlphaConversion, ImagesConvertOnceAndKnowTheirForm) {
 }
 
 }  // namespace
-}  // namespace orin::host::testing
+}  // namespace orin::media::testing

@@ -9,6 +9,10 @@
 namespace orin::host::testing {
 namespace {
 
+using media::DemoKind;
+using media::Image;
+using media::makeDemoFrame;
+using media::toPremultiplied;
 using ::testing::IsEmpty;
 
 class PassthroughHost : public PluginTest, public ::testing::WithParamInterface<std::uint32_t> {
@@ -20,7 +24,7 @@ TEST_P(PassthroughHost, ReturnsTheInputPictureExactly) {
     const std::uint32_t padding = GetParam();
     const Image picture = makeDemoFrame(96, 54, 0.3, DemoKind::Alpha);
     const InputTexture input = InputTexture::fromImage(picture, padding, padding);
-    RenderTarget target(96, 54);
+    HostFramebuffer target(96, 54);
     target.clear(1, 0, 1, 1);
 
     const GLObjectCensus before = GLObjectCensus::take();

@@ -15,6 +15,7 @@ namespace orin::host::testing {
 namespace {
 
 using namespace ffgl;
+using media::Image;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -98,7 +99,7 @@ TEST_F(PluginHostTest, CallsArriveInTheOrderRealHostsUse) {
         inst->setParameterFromText("Palette", "Ember");
         inst->setTime(0.5);
         inst->setBeatInfo(120, 0.25f);
-        RenderTarget target(16, 16);
+        HostFramebuffer target(16, 16);
         InputTexture input = InputTexture::fromImage(Image(16, 16));
         inst->process(input, target);
     }
@@ -132,7 +133,7 @@ TEST_F(PluginHostTest, FrameSendsValuesTimeAndBeatAndDrawsIntoTheHostFramebuffer
     inst.setParameter("Gain Amount", 0.5f);
     inst.setTime(1.25);
     inst.setBeatInfo(128.0f, 0.75f);
-    RenderTarget target(32, 16);
+    HostFramebuffer target(32, 16);
     const InputTexture input = InputTexture::fromImage(Image(8, 4), 3, 5);
 
     const FrameResult frame = inst.process(input, target);
@@ -176,7 +177,7 @@ TEST_F(PluginHostTest, FrameSendsValuesTimeAndBeatAndDrawsIntoTheHostFramebuffer
 
 TEST_F(PluginHostTest, NoTimeIsSentUntilOneIsSet) {
     PluginInstance& inst = instantiate();
-    RenderTarget target(32, 16);
+    HostFramebuffer target(32, 16);
     ASSERT_TRUE(inst.process(target).ok);
     EXPECT_FALSE(lastProcess().timeSet);
     EXPECT_EQ(lastProcess().numInputs, 0u);
@@ -211,7 +212,7 @@ TEST_P(PluginFault, IsReportedAgainstTheCallThatCommittedIt) {
     const FaultCase& c = GetParam();
     PluginInstance& inst = instantiate();
     inst.setParameterFromText("Misbehave", c.label);
-    RenderTarget target(32, 16);
+    HostFramebuffer target(32, 16);
     const FrameResult frame = inst.process(target);
     EXPECT_TRUE(frame.ok);
     if (c.issues.empty()) {
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PluginHostTest, LeakedTextureShowsInTheCensus) {
-    RenderTarget target(32, 16);
+    HostFramebuffer target(32, 16);
     const GLObjectCensus before = GLObjectCensus::take();
     {
         PluginInstance& inst = instantiate();

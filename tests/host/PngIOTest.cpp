@@ -9,12 +9,13 @@
 #include <fstream>
 
 #include "TempFolder.h"
-#include "host/HostError.h"
-#include "host/PngIO.h"
+#include "media/MediaError.h"
+#include "media/PngIO.h"
 
-namespace orin::host::testing {
+namespace orin::media::testing {
 namespace {
 
+using host::testing::TempFolder;
 using ::testing::HasSubstr;
 
 // Writes an RGB file (no alpha) with libpng directly.
@@ -77,7 +78,7 @@ TEST(PngIO, RefusesWhatItCannotUseAndSaysWhy) {
         try {
             readPng(c.path);
             ADD_FAILURE() << c.path << " was accepted";
-        } catch (const HostError& error) {
+        } catch (const MediaError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.message));
             EXPECT_THAT(error.what(), HasSubstr(c.path));
         }
@@ -88,8 +89,8 @@ TEST(PngIO, RefusesWhatItCannotUseAndSaysWhy) {
     std::vector<std::uint8_t> opaque(4 * 2 * 4, 90);
     for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     EXPECT_EQ(readPng(folder / "rgb.png").pixels, opaque);
-    EXPECT_THROW(writePng(folder / "no-such-folder/x.png", gradient(2, 2)), HostError);
+    EXPECT_THROW(writePng(folder / "no-such-folder/x.png", gradient(2, 2)), MediaError);
 }
 
 }  // namespace
-}  // namespace orin::host::testing
+}  // namespace orin::media::testing

@@ -8,17 +8,18 @@
 
 #include "TempFolder.h"
 #include "host/HostError.h"
-#include "host/PngIO.h"
-#include "tools/InputFrames.h"
-#include "tools/OutputFolder.h"
+#include "media/MediaError.h"
+#include "media/PngIO.h"
+#include "tools/render/InputFrames.h"
+#include "tools/render/OutputFolder.h"
 
 namespace orin::render {
 namespace {
 
 namespace fs = std::filesystem;
 using host::HostError;
-using host::Image;
 using host::testing::TempFolder;
+using media::Image;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -34,15 +35,17 @@ std::string errorOf(const std::function<void()>& action) {
         action();
     } catch (const HostError& error) {
         return error.what();
+    } catch (const media::MediaError& error) {  // from reading or writing the pictures
+        return error.what();
     }
     return "(no error)";
 }
 
 TEST(InputFrames, FolderGivesItsPngsSortedByNameAndLoops) {
     TempFolder folder;
-    host::writePng(folder / "b.png", marked(4, 2, 2));
-    host::writePng(folder / "a.png", marked(4, 2, 1));
-    host::writePng(folder / "c.PNG", marked(4, 2, 3));
+    media::writePng(folder / "b.png", marked(4, 2, 2));
+    media::writePng(folder / "a.png", marked(4, 2, 1));
+    media::writePng(folder / "c.PNG", marked(4, 2, 3));
     std::ofstream(folder / "notes.txt") << "ignored";
 
     const InputFrames frames = InputFrames::resolve(folder.path());
@@ -60,8 +63,8 @@ TEST(InputFrames, RefusesSequencesThatCannotBeRendered) {
     TempFolder folder;
     fs::create_directories(folder / "empty");
     fs::create_directories(folder / "mixed");
-    host::writePng(folder / "mixed/1.png", marked(4, 2, 0));
-    host::writePng(folder / "mixed/2.png", marked(5, 2, 0));
+    media::writePng(folder / "mixed/1.png", marked(4, 2, 0));
+    media::writePng(folder / "mixed/2.png", marked(5, 2, 0));
     fs::create_directories(folder / "broken");
     std::ofstream(folder / "broken/1.png") << "not a png";
 
@@ -80,7 +83,7 @@ TEST(OutputFolder, CreatesTheFolderAndWritesWholeFramesOnly) {
     EXPECT_EQ(output.framePath(2), out + "/frame_0002.png");
 
     output.writeFrame(2, marked(3, 3, 77));
-    EXPECT_EQ(host::readPng(out + "/frame_0002.png").pixels[0], 77);
+    EXPECT_EQ(media::readPng(out + "/frame_0002.png").pixels[0], 77);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
     EXPECT_THAT(names, ElementsAre("frame_0002.png")) << "no probe or partial file is left behind";

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tools/RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 namespace orin::render {
 namespace {
@@ -26,7 +26,7 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(o.parameters[0].value, "0.3");
     EXPECT_EQ(o.parameters[1].name, "Palette");
     EXPECT_EQ(o.parameters[1].value, "Gold");
-    EXPECT_EQ(o.demo, host::DemoKind::Luma);
+    EXPECT_EQ(o.demo, media::DemoKind::Luma);
     EXPECT_EQ(o.padding.mode, Padding::Mode::PowerOfTwo);
     EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.pluginPath, "p.so");
@@ -48,7 +48,7 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(defaults.width, 640u);
     EXPECT_EQ(defaults.height, 360u);
     EXPECT_FALSE(defaults.sizeGiven);
-    EXPECT_EQ(defaults.demo, host::DemoKind::Alpha);
+    EXPECT_EQ(defaults.demo, media::DemoKind::Alpha);
     EXPECT_TRUE(parseRenderOptions({"--help"}).help) << "--help needs no --out";
     EXPECT_TRUE(parseRenderOptions({"--list-params"}).listParameters);
 }

@@ -9,12 +9,15 @@
 
 #include "RenderToolRun.h"
 #include "TempFolder.h"
-#include "host/PngIO.h"
+#include "media/PngIO.h"
 
 namespace orin::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using media::Image;
+using media::readPng;
+using media::writePng;
 using ::testing::HasSubstr;
 
 class RenderTool : public ::testing::Test {

@@ -1,4 +1,4 @@
-// Input textures and render targets agree on the row convention, pad with
+// Input textures and host framebuffers agree on the row convention, pad with
 // the loud colour, premultiply straight images, and read back top-first.
 #include <GL/glew.h>
 #include <gmock/gmock.h>
@@ -11,11 +11,15 @@
 
 #include "GLTestFixture.h"
 #include "host/HostError.h"
+#include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
-#include "host/RenderTarget.h"
 
 namespace orin::host::testing {
 namespace {
+
+using media::Image;
+using media::premultiplyChannel;
+using media::toPremultiplied;
 
 // 5x3, every pixel different, alpha 0, partial and full.
 Image makeStraightPicture() {
@@ -40,7 +44,7 @@ std::vector<std::uint8_t> readWholeTexture(const InputTexture& texture) {
 }
 
 // Copies the picture part of the texture into `target` on the GPU.
-void blitPicture(const InputTexture& texture, RenderTarget& target) {
+void blitPicture(const InputTexture& texture, HostFramebuffer& target) {
     GLuint source = 0;
     glGenFramebuffers(1, &source);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -86,7 +90,7 @@ TEST_P(TextureRoundTrip, PictureSitsBottomLeftPremultipliedWithLoudPadding) {
             ASSERT_EQ((std::array<std::uint8_t, 4>{t[0], t[1], t[2], t[3]}), expected) << "texel " << x << "," << row;
         }
 
-    RenderTarget target(5, 3);
+    HostFramebuffer target(5, 3);
     blitPicture(texture, target);
     const Image back = target.readImage();
     EXPECT_TRUE(back.premultiplied);
@@ -150,10 +154,10 @@ TEST_F(InputTextureTest, FloatInputKeepsNonFiniteValuesAndFlipsRows) {
     }
 }
 
-using RenderTargetTest = GLTest;
+using HostFramebufferTest = GLTest;
 
-TEST_F(RenderTargetTest, FloatTargetReadsBackExactValuesAndByteTargetRounds) {
-    RenderTarget floats(4, 2, TargetFormat::RGBA32F);
+TEST_F(HostFramebufferTest, FloatTargetReadsBackExactValuesAndByteTargetRounds) {
+    HostFramebuffer floats(4, 2, TargetFormat::RGBA32F);
     floats.clear(0.25f, -0.5f, 1.5f, 0.125f);  // float targets keep values outside 0..1
     const std::vector<float> values = floats.readFloats();
     ASSERT_EQ(values.size(), 4u * 2u * 4u);
@@ -162,7 +166,7 @@ TEST_F(RenderTargetTest, FloatTargetReadsBackExactValuesAndByteTargetRounds) {
     EXPECT_EQ(values[2], 1.5f);
     EXPECT_EQ(values[3], 0.125f);
 
-    RenderTarget bytes(4, 2);
+    HostFramebuffer bytes(4, 2);
     bytes.clear(0.25f, 0.5f, 1.0f, 1.0f);
     const Image image = bytes.readImage();
     EXPECT_EQ(image.at(3, 1)[0], 64);

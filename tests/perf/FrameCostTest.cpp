@@ -173,9 +173,9 @@ protected:
         GLCallCounter::hookGlewPointers();
         for (const auto& [name, value] : configuration.parameters) instance->setParameterFromText(name, value);
 
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input =
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, 0.0, host::DemoKind::Alpha));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 0.0, media::DemoKind::Alpha));
         const ffgl::PlugMainFunc plugMain = pluginHost->module().plugMain();
 
         FrameCost cost;
@@ -184,7 +184,7 @@ protected:
         GLCallCounter::snapshot(after);
         for (int frame = 0; frame <= countedFrame; ++frame) {
             const double seconds = frame * kHostFrameSeconds;
-            input.update(host::makeDemoFrame(kWidth, kHeight, seconds, host::DemoKind::Alpha));
+            input.update(media::makeDemoFrame(kWidth, kHeight, seconds, media::DemoKind::Alpha));
             sendFrameSettings(*instance, seconds);
             glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
             glViewport(0, 0, GLsizei(kWidth), GLsizei(kHeight));

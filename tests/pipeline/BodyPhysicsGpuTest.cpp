@@ -180,7 +180,7 @@ TEST_F(BodyPhysicsGpuTest, AFramebufferThatCannotBeMadeCostsOneFrameNotThePhysic
         const ffgl::FFResult failed = processFrame(disc(480, 270, 90, kBodyGrey), seconds_ += kFrame);
         ffgl::MultiTargetFramebuffer::failNextCreationsForTests(0);
         EXPECT_EQ(failed, ffgl::FF_FAIL);
-        const host::Image out = hostTarget().readImage();
+        const media::Image out = hostTarget().readImage();
         int drawn = 0;
         for (std::uint32_t y = 0; y < out.height; ++y)
             for (std::uint32_t x = 0; x < out.width; ++x) {
@@ -203,7 +203,7 @@ TEST_F(BodyPhysicsGpuTest, AFramebufferThatCannotBeMadeCostsOneFrameNotThePhysic
 TEST_F(BodyPhysicsGpuTest, OnAStillPictureVelocityFadesFasterOutsideTheBody) {
     startCase();
     // The left half is the performer, the right half empty.
-    const host::Image halves =
+    const media::Image halves =
         paintPicture(kInputWidth, kInputHeight, [](int x, int) { return x < kInputWidth / 2 ? kBodyGrey : kClear; });
     for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(halves, seconds_ += kFrame));
 

@@ -6,8 +6,8 @@
 
 namespace orin::pipetest {
 
-host::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt) {
-    host::Image image(std::uint32_t(width), std::uint32_t(height), /*premultiplied=*/true);
+media::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt) {
+    media::Image image(std::uint32_t(width), std::uint32_t(height), /*premultiplied=*/true);
     for (int glRow = 0; glRow < height; ++glRow) {
         const std::uint32_t topRow = std::uint32_t(height - 1 - glRow);  // Image keeps the top row first
         for (int x = 0; x < width; ++x) {
@@ -22,11 +22,11 @@ host::Image paintPicture(int width, int height, const std::function<Rgba8(int x,
     return image;
 }
 
-host::Image uniformPicture(Rgba8 texel, int width, int height) {
+media::Image uniformPicture(Rgba8 texel, int width, int height) {
     return paintPicture(width, height, [texel](int, int) { return texel; });
 }
 
-host::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width, int height) {
+media::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width, int height) {
     return paintPicture(width, height, [=](int x, int y) {
         const double dx = x + 0.5 - centreX, dy = y + 0.5 - centreY;
         return dx * dx + dy * dy <= radius * radius ? inside : kClear;
@@ -74,7 +74,7 @@ void EffectHarness::startFreshEffect() {
     releaseEffect();
     viewport_ = ffgl::FFGLViewportStruct{0, 0, kViewportWidth, kViewportHeight};
     if (!hostTarget_ || hostTarget_->width() != viewport_.width || hostTarget_->height() != viewport_.height)
-        hostTarget_ = std::make_unique<host::RenderTarget>(viewport_.width, viewport_.height);
+        hostTarget_ = std::make_unique<host::HostFramebuffer>(viewport_.width, viewport_.height);
     effect_ = std::make_unique<Tarn_Petalfall>();
     ASSERT_EQ(effect_->InitGL(viewport_), ffgl::FF_SUCCESS);
     glReady_ = true;
@@ -104,19 +104,19 @@ void EffectHarness::setParameter(const std::string& name, float value) {
     ASSERT_TRUE(effect_->setParameterValue(std::uint32_t(index), value)) << name << " = " << value;
 }
 
-bool EffectHarness::runFrame(const host::Image& picture, double seconds, std::uint32_t padding) {
+bool EffectHarness::runFrame(const media::Image& picture, double seconds, std::uint32_t padding) {
     bool glClean = true;
     const ffgl::FFResult result = submitFrame(picture, seconds, padding, glClean);
     if (result != ffgl::FF_SUCCESS) ADD_FAILURE() << "PROCESS_OPENGL at t = " << seconds << " answered " << result;
     return result == ffgl::FF_SUCCESS && glClean;
 }
 
-ffgl::FFResult EffectHarness::processFrame(const host::Image& picture, double seconds, std::uint32_t padding) {
+ffgl::FFResult EffectHarness::processFrame(const media::Image& picture, double seconds, std::uint32_t padding) {
     bool glClean = true;
     return submitFrame(picture, seconds, padding, glClean);
 }
 
-ffgl::FFResult EffectHarness::submitFrame(const host::Image& picture, double seconds, std::uint32_t padding,
+ffgl::FFResult EffectHarness::submitFrame(const media::Image& picture, double seconds, std::uint32_t padding,
                                           bool& glClean) {
     if (input_ && input_->width() == picture.width && input_->height() == picture.height &&
         input_->hardwareWidth() == picture.width + padding && input_->hardwareHeight() == picture.height + padding)
@@ -144,7 +144,7 @@ ffgl::FFResult EffectHarness::submitFrame(const host::Image& picture, double sec
 void EffectHarness::resizeViewport(std::uint32_t width, std::uint32_t height) {
     viewport_ = ffgl::FFGLViewportStruct{0, 0, width, height};
     ASSERT_EQ(effect_->Resize(viewport_), ffgl::FF_SUCCESS);
-    hostTarget_ = std::make_unique<host::RenderTarget>(width, height);
+    hostTarget_ = std::make_unique<host::HostFramebuffer>(width, height);
 }
 
 void expectChannel(const Readback<float>& field, int channel, const std::function<double(int x, int y)>& expected,

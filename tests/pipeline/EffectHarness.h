@@ -37,10 +37,10 @@ constexpr int kR = 0, kG = 1, kB = 2, kA = 3;
 
 // A premultiplied picture given texel by texel in GL order (row 0 at the
 // bottom), so the test's coordinates match those of the targets it reads.
-host::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt);
-host::Image uniformPicture(Rgba8 texel, int width = kInputWidth, int height = kInputHeight);
+media::Image paintPicture(int width, int height, const std::function<Rgba8(int x, int glRow)>& texelAt);
+media::Image uniformPicture(Rgba8 texel, int width = kInputWidth, int height = kInputHeight);
 // A disc of one colour on a transparent input picture, in input texels (GL rows).
-host::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width = kInputWidth,
+media::Image disc(double centreX, double centreY, double radius, Rgba8 inside, int width = kInputWidth,
                  int height = kInputHeight);
 
 // A target read back in GL order (row 0 at the bottom), RGBA per texel.
@@ -82,10 +82,10 @@ protected:
     // host time, binds the host target with its viewport and calls
     // PROCESS_OPENGL. False (with the reason reported) when the frame failed
     // or left a GL error.
-    [[nodiscard]] bool runFrame(const host::Image& picture, double seconds, std::uint32_t padding = 0);
+    [[nodiscard]] bool runFrame(const media::Image& picture, double seconds, std::uint32_t padding = 0);
     // The same frame, answering what PROCESS_OPENGL answered, for frames
     // meant to fail; a GL error is still reported.
-    ffgl::FFResult processFrame(const host::Image& picture, double seconds, std::uint32_t padding = 0);
+    ffgl::FFResult processFrame(const media::Image& picture, double seconds, std::uint32_t padding = 0);
 
     // The host's RESIZE: new viewport, new host target of that size.
     void resizeViewport(std::uint32_t width, std::uint32_t height);
@@ -93,8 +93,8 @@ protected:
     const Tarn_Petalfall& effect() const { return *effect_; }
     const FramePipeline& pipeline() const { return effect_->pipeline(); }
     const DebrisStage& debris() const { return effect_->debris(); }
-    const host::RenderTarget& hostTarget() const { return *hostTarget_; }
-    host::RenderTarget& hostTarget() { return *hostTarget_; }
+    const host::HostFramebuffer& hostTarget() const { return *hostTarget_; }
+    host::HostFramebuffer& hostTarget() { return *hostTarget_; }
     Readback<float> newestMaskField() const { return readFloats(pipeline().maskField().newest()); }
     Readback<std::uint8_t> newestStabilisedInput() const { return readBytes(pipeline().stabilisedInput().newest()); }
     Readback<std::uint8_t> newestRevealField() const { return readBytes(pipeline().revealField().newest()); }
@@ -102,13 +102,13 @@ protected:
 private:
     // Uploads, sends the time and calls PROCESS_OPENGL; reports GL errors
     // and clears glClean when there were any.
-    ffgl::FFResult submitFrame(const host::Image& picture, double seconds, std::uint32_t padding, bool& glClean);
+    ffgl::FFResult submitFrame(const media::Image& picture, double seconds, std::uint32_t padding, bool& glClean);
 
     std::unique_ptr<host::GLContext> gl_;
     std::unique_ptr<Tarn_Petalfall> effect_;
     bool glReady_ = false;
     std::optional<host::InputTexture> input_;
-    std::unique_ptr<host::RenderTarget> hostTarget_;
+    std::unique_ptr<host::HostFramebuffer> hostTarget_;
     ffgl::FFGLViewportStruct viewport_{0, 0, kViewportWidth, kViewportHeight};
 };
 

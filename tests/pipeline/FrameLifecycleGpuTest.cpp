@@ -22,7 +22,7 @@ protected:
 
 TEST_F(FrameLifecycleGpuTest, RenderScaleSetsSceneAndStabilisationSizes) {
     resizeViewport(1920, 1080);
-    const host::Image picture = uniformPicture(kMidGrey, 1920, 1080);
+    const media::Image picture = uniformPicture(kMidGrey, 1920, 1080);
     struct Step {
         RenderScaleOption scale;
         int sceneWidth, sceneHeight;  // 0 when the main pass draws into the host framebuffer
@@ -85,7 +85,7 @@ TEST_F(FrameLifecycleGpuTest, ReinitialisedInstanceRendersAgainAndLeavesNothingB
         setParameter("Render_Scale", float(kHalf));
         setParameter("Motion_Mode", 1.0f);
     };
-    const host::Image picture = uniformPicture(kMidGrey);
+    const media::Image picture = uniformPicture(kMidGrey);
     // The host's own input texture and target exist before and after.
     ASSERT_TRUE(runFrame(picture, seconds_ += kFrame));
     releaseEffect();
@@ -98,7 +98,7 @@ TEST_F(FrameLifecycleGpuTest, ReinitialisedInstanceRendersAgainAndLeavesNothingB
     reinitialiseGL();
     for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(runFrame(picture, seconds_ += kFrame));
     // Opaque grey in, so the performer (the whole frame) comes out visible.
-    const host::Image out = hostTarget().readImage();
+    const media::Image out = hostTarget().readImage();
     EXPECT_GT(out.at(out.width / 2, out.height / 2)[3], 100);
 
     releaseEffect();

@@ -42,7 +42,7 @@ static_assert(std::size(kHostSettings) * sizeof(float) == sizeof(FrameParameters
 class FrameParametersGpuTest : public EffectHarness {};
 
 TEST_F(FrameParametersGpuTest, EachFrameworkParameterReachesItsOwnMember) {
-    const host::Image picture = uniformPicture(Rgba8{90, 120, 60, 255});
+    const media::Image picture = uniformPicture(Rgba8{90, 120, 60, 255});
     const FrameParameters fallbacks;
     for (std::size_t i = 0; i < std::size(kHostSettings); ++i)
         for (std::size_t j = 0; j < i; ++j) {

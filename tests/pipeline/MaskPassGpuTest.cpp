@@ -117,7 +117,7 @@ TEST_F(MaskPassGpuTest, MaskAndLumaFollowTheSourceMode) {
         const int bandCount = int(c.bands.size());
         // Field column x / 2 of an input column x falls in band (x / 2) * n / 480.
         auto bandOfFieldColumn = [&](int fieldX) -> const Band& { return c.bands[fieldX * bandCount / 480]; };
-        const host::Image picture = paintPicture(kInputWidth, kInputHeight, [&](int x, int glRow) {
+        const media::Image picture = paintPicture(kInputWidth, kInputHeight, [&](int x, int glRow) {
             const Band& band = bandOfFieldColumn(x / 2);
             return (x + glRow) % 2 == 0 ? band.even : band.odd;
         });
@@ -249,7 +249,7 @@ TEST_F(MaskPassGpuTest, LinesSpreadByTheSeparableGaussians) {
             return std::find(c.fieldLines.begin(), c.fieldLines.end(), position) != c.fieldLines.end();
         };
         // Two input texels per field texel: a line is two input columns (rows) wide.
-        const host::Image picture = paintPicture(kInputWidth, kInputHeight, [&](int x, int glRow) {
+        const media::Image picture = paintPicture(kInputWidth, kInputHeight, [&](int x, int glRow) {
             return onLine(x / 2, glRow / 2) ? kOpaqueWhite : kTransparent;
         });
         ASSERT_TRUE(runFrame(picture, 1.0));

@@ -32,7 +32,7 @@ protected:
         setParameter("Motion_Decay", 0.92f);
     }
     // Frames of a still picture until the warm-up is over, `step` seconds apart.
-    void settleOn(const host::Image& picture, double step = kFrame) {
+    void settleOn(const media::Image& picture, double step = kFrame) {
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame(picture, seconds_ += step));
     }
     Readback<float> motionField() const { return readFloats(pipeline().motionField().newest()); }
@@ -85,12 +85,12 @@ TEST_F(MotionFieldGpuTest, HistoryFadesByTheDecayAndSpreadsToItsNeighbours) {
     for (const FadeRate& c : kFadeRates) {
         SCOPED_TRACE(c.what);
         startCase(0.6f);
-        const host::Image black = uniformPicture(grey(0));
+        const media::Image black = uniformPicture(grey(0));
         settleOn(black, c.step);
         // One field texel (2 x 2 input texels) turns white; the four taps of
         // its neighbours fall outside it.
         constexpr int kX = 200, kY = 100;
-        const host::Image spot = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
+        const media::Image spot = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
             return x / 2 == kX && y / 2 == kY ? grey(255) : grey(0);
         });
         ASSERT_TRUE(runFrame(spot, seconds_ += c.step));

@@ -18,7 +18,7 @@ constexpr Rgba8 kWhite{255, 255, 255, 255};
 
 // An opaque black picture with white texels in the square [x0, x0 + size) x
 // [y0, y0 + size) (GL rows).
-host::Image squareOn(int x0, int y0, int size) {
+media::Image squareOn(int x0, int y0, int size) {
     return paintPicture(kInputWidth, kInputHeight, [=](int x, int y) {
         const bool inside = x >= x0 && x < x0 + size && y >= y0 && y < y0 + size;
         return inside ? kWhite : kBlack;
@@ -53,7 +53,7 @@ protected:
 TEST_F(RevealHistoryGpuTest, IsolatedChangesAreNoiseAndBlocksReveal) {
     settle();
     // One changed texel at (100, 100) and a changed 3 x 3 block centred on (300, 200).
-    const host::Image changed = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
+    const media::Image changed = paintPicture(kInputWidth, kInputHeight, [](int x, int y) {
         const bool single = x == 100 && y == 100;
         const bool block = std::abs(x - 300) <= 1 && std::abs(y - 200) <= 1;
         return single || block ? kWhite : kBlack;

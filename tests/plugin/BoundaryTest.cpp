@@ -100,9 +100,9 @@ TEST_F(BoundaryTest, FramesOnAPaddedInputRestoreTheHostState) {
     const host::GLObjectCensus before = host::GLObjectCensus::take();
     {
         auto instance = h.instantiate(160, 90);
-        host::RenderTarget target(160, 90);
+        host::HostFramebuffer target(160, 90);
         for (int frame = 0; frame < 3; ++frame) {
-            const host::Image picture = host::makeDemoFrame(160, 90, frame / 30.0, host::DemoKind::Alpha);
+            const media::Image picture = media::makeDemoFrame(160, 90, frame / 30.0, media::DemoKind::Alpha);
             host::InputTexture input = host::InputTexture::fromImage(picture, 37, 21);
             target.clear(1.0f, 0.0f, 1.0f, 1.0f);
             instance->setTime(frame / 30.0);
@@ -110,12 +110,12 @@ TEST_F(BoundaryTest, FramesOnAPaddedInputRestoreTheHostState) {
         }
         // The padding is magenta; a plugin that sampled past the picture
         // would show it at the top and right edges.
-        const host::Image out = target.readImage();
+        const media::Image out = target.readImage();
         for (std::uint32_t y = 0; y < out.height; ++y) {
             const std::uint8_t* p = out.at(out.width - 1, y);
             EXPECT_FALSE(p[0] > 200 && p[1] < 60 && p[2] > 200) << "padding visible at row " << y;
         }
-        const host::DemoLandmarks body = host::demoLandmarks(160, 90, 2 / 30.0);
+        const media::DemoLandmarks body = media::demoLandmarks(160, 90, 2 / 30.0);
         EXPECT_GT(out.at(std::uint32_t(body.torsoX), std::uint32_t(body.torsoY))[3], 100) << "the performer is drawn";
         EXPECT_TRUE(instance->deinstantiate());
     }
@@ -128,8 +128,8 @@ TEST_F(BoundaryTest, InstancesComeAndGoIndependently) {
     auto first = h.instantiate(96, 54);
     auto second = h.instantiate(96, 54);
     EXPECT_NE(first->id(), second->id());
-    host::RenderTarget target(96, 54);
-    host::InputTexture input = host::InputTexture::fromImage(host::makeDemoFrame(96, 54, 0.0, host::DemoKind::Alpha));
+    host::HostFramebuffer target(96, 54);
+    host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(96, 54, 0.0, media::DemoKind::Alpha));
     expectCleanFrame(first->process(input, target));
     EXPECT_TRUE(first->deinstantiate());
     expectCleanFrame(second->process(input, target));  // the shared program lives on
@@ -235,8 +235,8 @@ TEST_F(BoundaryTest, RefusesBadIdsPointersIndicesAndCodes) {
 
     // The live instance is untouched and still renders.
     EXPECT_FLOAT_EQ(instance->queryParameter(1), sizeBefore);
-    host::RenderTarget target(64, 36);
-    host::InputTexture input = host::InputTexture::fromImage(host::makeDemoFrame(64, 36, 0.0, host::DemoKind::Alpha));
+    host::HostFramebuffer target(64, 36);
+    host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(64, 36, 0.0, media::DemoKind::Alpha));
     expectCleanFrame(instance->process(input, target));
 }
 

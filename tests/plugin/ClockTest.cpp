@@ -26,8 +26,8 @@ protected:
         PluginFixture::SetUp();
         open(clockProbeModulePath());
         instance = pluginHost->instantiate(2, 1);
-        target = std::make_unique<host::RenderTarget>(2, 1, host::TargetFormat::RGBA32F);
-        host::Image pixel(1, 1);
+        target = std::make_unique<host::HostFramebuffer>(2, 1, host::TargetFormat::RGBA32F);
+        media::Image pixel(1, 1);
         input = std::make_unique<host::InputTexture>(host::InputTexture::fromImage(pixel));
     }
     void TearDown() override {
@@ -48,7 +48,7 @@ protected:
     }
 
     std::unique_ptr<host::PluginInstance> instance;
-    std::unique_ptr<host::RenderTarget> target;
+    std::unique_ptr<host::HostFramebuffer> target;
     std::unique_ptr<host::InputTexture> input;
 };
 

@@ -22,9 +22,9 @@ protected:
         PluginFixture::SetUp();
         pluginHost = host::PluginHost::open(petalfallModulePath(), gl.get(), host::StateCheck::Off);
         plugMain = pluginHost->module().plugMain();
-        target = std::make_unique<host::RenderTarget>(kWidth, kHeight);
+        target = std::make_unique<host::HostFramebuffer>(kWidth, kHeight);
         input = std::make_unique<host::InputTexture>(
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha)));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha)));
     }
     void TearDown() override {
         input.reset();
@@ -54,7 +54,7 @@ protected:
     }
 
     ffgl::PlugMainFunc plugMain = nullptr;
-    std::unique_ptr<host::RenderTarget> target;
+    std::unique_ptr<host::HostFramebuffer> target;
     std::unique_ptr<host::InputTexture> input;
 };
 

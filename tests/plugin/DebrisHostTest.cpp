@@ -31,22 +31,22 @@ protected:
 
     // The last of `frames` frames of the demo performer dancing at four
     // times its usual pace, so its limbs move fast enough to shed pieces.
-    host::Image render(const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
-        host::RenderTarget target(kWidth, kHeight);
+    media::Image render(const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
+        host::HostFramebuffer target(kWidth, kHeight);
         renderInto(target, ffgl::FFGLViewportStruct{0, 0, kWidth, kHeight}, parameters, frames);
         return target.readImage();
     }
 
     // The same frames into `viewport` (kWidth x kHeight) of a target that
     // may be larger.
-    void renderInto(host::RenderTarget& target, const ffgl::FFGLViewportStruct& viewport,
+    void renderInto(host::HostFramebuffer& target, const ffgl::FFGLViewportStruct& viewport,
                     const std::vector<std::pair<std::string, std::string>>& parameters, int frames) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
         for (int frame = 0; frame < frames; ++frame) {
             const double t = 3.0 + frame / 60.0;
             host::InputTexture input = host::InputTexture::fromImage(
-                host::makeDemoFrame(kWidth, kHeight, 3.0 + 4.0 * frame / 60.0, host::DemoKind::Alpha));
+                media::makeDemoFrame(kWidth, kHeight, 3.0 + 4.0 * frame / 60.0, media::DemoKind::Alpha));
             instance->setTime(t);
             instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
             expectCleanFrame(instance->process({&input}, target, viewport));
@@ -54,26 +54,26 @@ protected:
     }
 };
 
-int differingBytes(const host::Image& a, const host::Image& b) {
+int differingBytes(const media::Image& a, const media::Image& b) {
     int count = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
     return count;
 }
 
 TEST_F(DebrisHostTest, WithoutMaterialOrDebrisTheFrameIsAsWithoutTheLayer) {
-    const host::Image none = render({{"Material", "None"}, {"Debris", "1"}}, 4);
-    const host::Image noDebris = render({{"Material", "Sparks"}, {"Debris", "0"}}, 4);
+    const media::Image none = render({{"Material", "None"}, {"Debris", "1"}}, 4);
+    const media::Image noDebris = render({{"Material", "Sparks"}, {"Debris", "0"}}, 4);
     EXPECT_EQ(differingBytes(none, noDebris), 0);
 }
 
 TEST_F(DebrisHostTest, EveryMaterialShedsPiecesCleanlyAndLeavesNothing) {
     constexpr int kFrames = 7;
-    const host::Image without = render({{"Material", "None"}}, kFrames);
+    const media::Image without = render({{"Material", "None"}}, kFrames);
     const host::GLObjectCensus before = host::GLObjectCensus::take();
     for (const char* material : {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
                                  "Sparks", "Sand Dust", "Digital"}) {
         SCOPED_TRACE(material);
-        const host::Image with = render({{"Material", material}, {"Debris", "1"}}, kFrames);
+        const media::Image with = render({{"Material", material}, {"Debris", "1"}}, kFrames);
         int invalid = 0;
         for (std::size_t i = 0; i < with.pixels.size(); i += 4)
             for (int c = 0; c < 3; ++c) invalid += with.pixels[i + c] > with.pixels[i + 3];
@@ -104,14 +104,14 @@ TEST_P(DebrisViewportTest, FrameInAViewportWithAnOriginIsTheFrameAtTheOriginAndT
     constexpr int kFrames = 7;
     const std::vector<std::pair<std::string, std::string>> parameters = {
         {"Material", c.material}, {"Debris", "1"}, {"Render_Scale", c.renderScale}};
-    const host::Image atOrigin = render(parameters, kFrames);
+    const media::Image atOrigin = render(parameters, kFrames);
 
     const std::uint32_t width = kWidth + c.x + 11, height = kHeight + c.y + 6;
-    host::RenderTarget target(width, height);
+    host::HostFramebuffer target(width, height);
     target.clear(0.2f, 0.4f, 0.6f, 0.8f);  // the host's other layers
-    const host::Image before = target.readImage();
+    const media::Image before = target.readImage();
     renderInto(target, ffgl::FFGLViewportStruct{c.x, c.y, kWidth, kHeight}, parameters, kFrames);
-    const host::Image after = target.readImage();
+    const media::Image after = target.readImage();
 
     // Rows come top first; the viewport's origin counts from the bottom.
     const std::uint32_t top = height - c.y - kHeight;

@@ -169,15 +169,15 @@ protected:
 
     // The last of kFrames frames; `setting` (may be null) is in place around
     // every PROCESS_OPENGL, and the state after each call is checked.
-    host::Image render(const Scenario& scenario, const HostSetting* setting) {
+    media::Image render(const Scenario& scenario, const HostSetting* setting) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         for (const auto& [name, text] : scenario.parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         const ffgl::PlugMainFunc plugMain = pluginHost->module().plugMain();
         for (int frame = 0; frame < kFrames; ++frame) {
             const double t = 2.0 + frame / 60.0;
             host::InputTexture input =
-                host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, t, host::DemoKind::Alpha), 3, 3);
+                host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, t, media::DemoKind::Alpha), 3, 3);
             instance->flushParameters();
             pluginHost->callPointer(ffgl::FF_SET_TIME, &t, instance->id());
             ffgl::SetBeatinfoStruct beat{120.0f, float(std::fmod(t * 0.5, 1.0))};
@@ -213,10 +213,10 @@ protected:
 TEST_F(HostStateTest, FramesComeOutAsFromACleanEntryAndTheHostStateStays) {
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
-        const host::Image clean = render(scenario, nullptr);
+        const media::Image clean = render(scenario, nullptr);
         for (const HostSetting& setting : hostSettings()) {
             SCOPED_TRACE(setting.what);
-            const host::Image out = render(scenario, &setting);
+            const media::Image out = render(scenario, &setting);
             int differing = 0;
             for (std::size_t i = 0; i < out.pixels.size(); ++i) differing += out.pixels[i] != clean.pixels[i];
             EXPECT_EQ(differing, 0) << "bytes that differ from the frame rendered from a clean entry";

@@ -37,7 +37,7 @@ protected:
 
     struct Session {
         std::unique_ptr<host::PluginInstance> instance;
-        std::unique_ptr<host::RenderTarget> target;
+        std::unique_ptr<host::HostFramebuffer> target;
         std::unique_ptr<host::InputTexture> input;
     };
 
@@ -49,9 +49,9 @@ protected:
         Session session;
         session.instance = pluginHost->instantiate(width, height);
         for (const auto& [name, text] : parameters) session.instance->setParameterFromText(name, text);
-        session.target = std::make_unique<host::RenderTarget>(width, height, host::TargetFormat::RGBA32F);
+        session.target = std::make_unique<host::HostFramebuffer>(width, height, host::TargetFormat::RGBA32F);
         session.input = std::make_unique<host::InputTexture>(host::InputTexture::fromImage(
-            host::makeDemoFrame(inputWidth, inputHeight, 1.0, host::DemoKind::Alpha), 5, 3));
+            media::makeDemoFrame(inputWidth, inputHeight, 1.0, media::DemoKind::Alpha), 5, 3));
         return session;
     }
 

@@ -18,9 +18,9 @@ class ModuleLifetimeTest : public PluginFixture {
 protected:
     // One frame of the demo into a fresh target; the frame's checks apply.
     void renderOneFrame(host::PluginInstance& instance) {
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input =
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, 1.0, host::DemoKind::Alpha));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, 1.0, media::DemoKind::Alpha));
         instance.setTime(1.0);
         expectCleanFrame(instance.process(input, target));
     }

@@ -57,8 +57,8 @@ const NonFiniteCase kNonFiniteCases[] = {
 
 // The demo performer at time t as premultiplied floats, top row first.
 std::vector<float> performerFloats(double t) {
-    const host::Image picture =
-        host::toPremultiplied(host::makeDemoFrame(kPictureWidth, kPictureHeight, t, host::DemoKind::Alpha));
+    const media::Image picture =
+        media::toPremultiplied(media::makeDemoFrame(kPictureWidth, kPictureHeight, t, media::DemoKind::Alpha));
     std::vector<float> values(picture.pixels.size());
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(picture.pixels[i]) / 255.0f;
     return values;
@@ -69,7 +69,7 @@ std::vector<float> performerFloats(double t) {
 // with one bad channel, in other places from frame to frame.
 void poison(std::vector<float>& values, const NonFiniteCase& c, int bad, double t) {
     const auto badValue = [&](int index) { return c.values[std::size_t(index) % c.values.size()]; };
-    const host::DemoLandmarks body = host::demoLandmarks(kPictureWidth, kPictureHeight, t);
+    const media::DemoLandmarks body = media::demoLandmarks(kPictureWidth, kPictureHeight, t);
     const int blockX = int(body.torsoX) - 3;
     const int blockY = int(body.torsoY) - 3;
     for (int y = blockY; y < blockY + 6; ++y)
@@ -107,8 +107,8 @@ TEST_P(NonFiniteInputTest, OutputStaysFiniteAndRecoversWithinTwoSeconds) {
         clean->setParameterFromText("Edge_Smooth", c.edgeSmooth);
         poisoned->setParameterFromText("Edge_Smooth", c.edgeSmooth);
     }
-    host::RenderTarget cleanTarget(kPictureWidth, kPictureHeight, c.target);
-    host::RenderTarget poisonedTarget(kPictureWidth, kPictureHeight, c.target);
+    host::HostFramebuffer cleanTarget(kPictureWidth, kPictureHeight, c.target);
+    host::HostFramebuffer poisonedTarget(kPictureWidth, kPictureHeight, c.target);
     const std::vector<float> first = performerFloats(1.0);
     host::InputTexture cleanInput = host::InputTexture::fromFloats(kPictureWidth, kPictureHeight, first, c.input);
     host::InputTexture poisonedInput = host::InputTexture::fromFloats(kPictureWidth, kPictureHeight, first, c.input);

@@ -35,8 +35,8 @@ TEST_F(PassTimerSwitchTest, TheSwitchIsReadWhenTheModuleLoads) {
         setenv("FX_PASS_TIMES", "1", 1);
 
     auto instance = pluginHost->instantiate(64, 36);
-    host::RenderTarget target(64, 36);
-    host::InputTexture input = host::InputTexture::fromImage(host::makeDemoFrame(64, 36, 1.0, host::DemoKind::Alpha));
+    host::HostFramebuffer target(64, 36);
+    host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(64, 36, 1.0, media::DemoKind::Alpha));
     std::vector<std::string> lines;
     {
         host::StandardErrorCapture captured;

@@ -29,15 +29,15 @@ protected:
 
     // Renders `frames` frames of the demo (ending at kFrameTime) with the
     // given parameter texts and returns the last output.
-    host::Image render(const std::vector<std::pair<std::string, std::string>>& parameters,
-                       host::DemoKind kind = host::DemoKind::Alpha, int frames = 3, std::uint32_t width = kWidth,
+    media::Image render(const std::vector<std::pair<std::string, std::string>>& parameters,
+                       media::DemoKind kind = media::DemoKind::Alpha, int frames = 3, std::uint32_t width = kWidth,
                        std::uint32_t height = kHeight) {
         auto instance = pluginHost->instantiate(width, height);
         for (const auto& [name, text] : parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(width, height);
+        host::HostFramebuffer target(width, height);
         for (int i = frames - 1; i >= 0; --i) {
             const double t = kFrameTime - i / 60.0;
-            host::InputTexture input = host::InputTexture::fromImage(host::makeDemoFrame(width, height, t, kind), 5, 3);
+            host::InputTexture input = host::InputTexture::fromImage(media::makeDemoFrame(width, height, t, kind), 5, 3);
             instance->setTime(t);
             instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
             expectCleanFrame(instance->process(input, target));
@@ -45,25 +45,25 @@ protected:
         return target.readImage();
     }
 
-    static host::Image premultipliedInput(host::DemoKind kind = host::DemoKind::Alpha) {
-        return host::toPremultiplied(host::makeDemoFrame(kWidth, kHeight, kFrameTime, kind));
+    static media::Image premultipliedInput(media::DemoKind kind = media::DemoKind::Alpha) {
+        return media::toPremultiplied(media::makeDemoFrame(kWidth, kHeight, kFrameTime, kind));
     }
 };
 
-int maxChannelDifference(const host::Image& a, const host::Image& b) {
+int maxChannelDifference(const media::Image& a, const media::Image& b) {
     int worst = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
     return worst;
 }
 
 TEST_F(PetalfallRenderTest, MixZeroGivesTheInputBack) {
-    const host::Image in = premultipliedInput();
+    const media::Image in = premultipliedInput();
     // Without edge smoothing the host's input is sampled directly.
     EXPECT_LE(maxChannelDifference(render({{"Mix", "0"}, {"Inertia", "0"}, {"Edge_Smooth", "0"}}), in), 1);
     // With it, the first frame's stabilised copy is the input divided by its
     // 8-bit alpha and re-premultiplied into 8 bits: on the faint soft edge
     // that rounding reaches three steps.
-    EXPECT_LE(maxChannelDifference(render({{"Mix", "0"}, {"Inertia", "0"}}, host::DemoKind::Alpha, 1), in), 3);
+    EXPECT_LE(maxChannelDifference(render({{"Mix", "0"}, {"Inertia", "0"}}, media::DemoKind::Alpha, 1), in), 3);
 }
 
 TEST_F(PetalfallRenderTest, PaletteIndexIsRoundedAndClamped) {
@@ -71,20 +71,20 @@ TEST_F(PetalfallRenderTest, PaletteIndexIsRoundedAndClamped) {
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         ffgl::SetParameterStruct set{0, ffgl::mixedFromUInt(ffgl::floatBits(palette))};
         EXPECT_EQ(pluginHost->callPointer(ffgl::FF_SET_PARAMETER, &set, instance->id()).UIntValue, ffgl::FF_SUCCESS);
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input =
-            host::InputTexture::fromImage(host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Alpha));
+            host::InputTexture::fromImage(media::makeDemoFrame(kWidth, kHeight, kFrameTime, media::DemoKind::Alpha));
         instance->setTime(kFrameTime);
         expectCleanFrame(instance->process(input, target));
         return target.readImage();
     };
-    const host::Image cyan = renderWithRawPalette(3.0f);
+    const media::Image cyan = renderWithRawPalette(3.0f);
     EXPECT_EQ(maxChannelDifference(renderWithRawPalette(3.6f), cyan), 0) << "3.6 selects Cyan";
     EXPECT_EQ(maxChannelDifference(renderWithRawPalette(3.4f), cyan), 0);
     EXPECT_GT(maxChannelDifference(renderWithRawPalette(2.4f), cyan), 20) << "2.4 selects Gold";
 
     // The tinted torso takes the palette's colour: cyan is blue-green.
-    const host::DemoLandmarks body = host::demoLandmarks(kWidth, kHeight, kFrameTime);
+    const media::DemoLandmarks body = media::demoLandmarks(kWidth, kHeight, kFrameTime);
     const std::uint8_t* torso = cyan.at(std::uint32_t(body.torsoX), std::uint32_t(body.torsoY));
     EXPECT_GT(torso[2], torso[0]);
 }
@@ -98,20 +98,20 @@ TEST_F(PetalfallRenderTest, OutputIsAlwaysValidPremultiplied) {
         {{"Motion_Mode", "Motion"}, {"Motion", "0.5"}},
     };
     for (const auto& parameters : settings) {
-        for (host::DemoKind kind : {host::DemoKind::Alpha, host::DemoKind::Luma}) {
-            const host::Image out = render(parameters, kind, 2);
+        for (media::DemoKind kind : {media::DemoKind::Alpha, media::DemoKind::Luma}) {
+            const media::Image out = render(parameters, kind, 2);
             int invalid = 0;
             for (size_t i = 0; i < out.pixels.size(); i += 4)
                 for (int c = 0; c < 3; ++c) invalid += out.pixels[i + c] > out.pixels[i + 3];
             EXPECT_EQ(invalid, 0) << "channels above alpha with " << parameters.size() << " settings, "
-                                  << host::demoKindName(kind);
+                                  << media::demoKindName(kind);
         }
     }
 }
 
 TEST_F(PetalfallRenderTest, TheSameFrameRendersIdentically) {
-    const host::Image first = render({{"Density", "1"}});
-    const host::Image second = render({{"Density", "1"}});
+    const media::Image first = render({{"Density", "1"}});
+    const media::Image second = render({{"Density", "1"}});
     EXPECT_EQ(maxChannelDifference(first, second), 0);
 }
 
@@ -122,24 +122,24 @@ TEST_F(PetalfallRenderTest, TheSameFrameRendersIdentically) {
 TEST_F(PetalfallRenderTest, TintSitsOnTheMaskedArea) {
     struct Case {
         const char* what;
-        host::DemoKind kind;
+        media::DemoKind kind;
         const char* scope;
         const char* source;
         bool wholeFrame;
     };
     const Case cases[] = {
-        {"alpha matte", host::DemoKind::Alpha, "Person", "Alpha (OrinAlpha)", false},
-        {"luma key", host::DemoKind::Luma, "Person", "Luma Key", false},
-        {"full frame, alpha input", host::DemoKind::Alpha, "Full Frame", "Alpha (OrinAlpha)", true},
-        {"full frame, luma input", host::DemoKind::Luma, "Full Frame", "Luma Key", true},
+        {"alpha matte", media::DemoKind::Alpha, "Person", "Alpha (OrinAlpha)", false},
+        {"luma key", media::DemoKind::Luma, "Person", "Luma Key", false},
+        {"full frame, alpha input", media::DemoKind::Alpha, "Full Frame", "Alpha (OrinAlpha)", true},
+        {"full frame, luma input", media::DemoKind::Luma, "Full Frame", "Luma Key", true},
     };
-    const host::Image alphaFigure = host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Alpha);
+    const media::Image alphaFigure = media::makeDemoFrame(kWidth, kHeight, kFrameTime, media::DemoKind::Alpha);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const host::Image out = render(
+        const media::Image out = render(
             {{"Density", "0"}, {"Glow", "0"}, {"Scope", c.scope}, {"Mask_Source", c.source}, {"Inertia", "0"}},
             c.kind);
-        const host::Image in = premultipliedInput(c.kind);
+        const media::Image in = premultipliedInput(c.kind);
         double bodyColourChange = 0, bodyAlpha = 0, backgroundAlpha = 0;
         int bodyCount = 0, backgroundCount = 0;
         for (std::uint32_t y = 0; y < kHeight; ++y) {
@@ -173,15 +173,15 @@ TEST_F(PetalfallRenderTest, EveryRenderScaleFillsTheViewportAndRestoresTheHost) 
         auto instance = pluginHost->instantiate(kWidth, kHeight);
         instance->setParameterFromText("Render_Scale", scale);
         instance->setParameterFromText("Scope", "Full Frame");  // every output pixel opaque
-        host::RenderTarget target(kWidth, kHeight);
+        host::HostFramebuffer target(kWidth, kHeight);
         host::InputTexture input = host::InputTexture::fromImage(
-            host::makeDemoFrame(kWidth, kHeight, kFrameTime, host::DemoKind::Luma));
+            media::makeDemoFrame(kWidth, kHeight, kFrameTime, media::DemoKind::Luma));
         for (int frame = 0; frame < 2; ++frame) {
             target.clear(1.0f, 0.0f, 1.0f, 0.0f);  // a colour no frame produces (rgb above alpha)
             instance->setTime(kFrameTime + frame / 60.0);
             expectCleanFrame(instance->process(input, target));
         }
-        const host::Image out = target.readImage();
+        const media::Image out = target.readImage();
         int unwritten = 0;
         for (size_t i = 0; i < out.pixels.size(); i += 4) unwritten += out.pixels[i] > out.pixels[i + 3];
         EXPECT_EQ(unwritten, 0);
@@ -191,13 +191,13 @@ TEST_F(PetalfallRenderTest, EveryRenderScaleFillsTheViewportAndRestoresTheHost) 
 TEST_F(PetalfallRenderTest, HalfScaleAtFullHdFillsTheViewport) {
     auto instance = pluginHost->instantiate(1920, 1080);
     instance->setParameterFromText("Render_Scale", "50%");
-    host::RenderTarget target(1920, 1080);
+    host::HostFramebuffer target(1920, 1080);
     host::InputTexture input =
-        host::InputTexture::fromImage(host::makeDemoFrame(1920, 1080, kFrameTime, host::DemoKind::Luma));
+        host::InputTexture::fromImage(media::makeDemoFrame(1920, 1080, kFrameTime, media::DemoKind::Luma));
     target.clear(1.0f, 0.0f, 1.0f, 0.0f);
     instance->setTime(kFrameTime);
     expectCleanFrame(instance->process(input, target));
-    const host::Image out = target.readImage();
+    const media::Image out = target.readImage();
     int unwritten = 0;
     for (size_t i = 0; i < out.pixels.size(); i += 4) unwritten += out.pixels[i] > out.pixels[i + 3];
     EXPECT_EQ(unwritten, 0) << "the upscaled scene covers every pixel";
@@ -219,17 +219,17 @@ TEST_F(PetalfallRenderTest, ThePictureSettlesBehindAPerformerThatStops) {
         auto instance = pluginHost->instantiate(kSmallWidth, kSmallHeight);
         instance->setParameterFromText("Inertia", inertia);
         instance->setParameterFromText("Edge_Smooth", "0");
-        host::RenderTarget target(kSmallWidth, kSmallHeight);
+        host::HostFramebuffer target(kSmallWidth, kSmallHeight);
         instance->setTime(kFrameTime);
         instance->setBeatInfo(120.0f, 0.0f);
         Changes changes;
-        host::Image previous;
+        media::Image previous;
         for (int frame = 0; frame <= kMovingFrames + stillFrames; ++frame) {
             const double pictureTime = kFrameTime + std::min(frame, kMovingFrames) / 20.0;
             host::InputTexture input = host::InputTexture::fromImage(
-                host::makeDemoFrame(kSmallWidth, kSmallHeight, pictureTime, host::DemoKind::Alpha));
+                media::makeDemoFrame(kSmallWidth, kSmallHeight, pictureTime, media::DemoKind::Alpha));
             expectCleanFrame(instance->process(input, target));
-            const host::Image out = target.readImage();
+            const media::Image out = target.readImage();
             if (frame > kMovingFrames) {
                 changes.largest.push_back(maxChannelDifference(out, previous));
                 double sum = 0;
@@ -261,13 +261,13 @@ TEST_F(PetalfallRenderTest, ThePictureSettlesBehindAPerformerThatStops) {
 
 TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
     auto instance = pluginHost->instantiate(kWidth, kHeight);
-    host::RenderTarget target(kWidth, kHeight);
+    host::HostFramebuffer target(kWidth, kHeight);
     target.clear(0.0f, 1.0f, 0.0f, 1.0f);
     const host::FrameResult frame = instance->process(std::vector<const host::InputTexture*>{}, target);
     EXPECT_FALSE(frame.ok);
     EXPECT_EQ(frame.returnCode, ffgl::FF_FAIL);
     for (const std::string& issue : frame.issues) ADD_FAILURE() << issue;
-    const host::Image out = target.readImage();
+    const media::Image out = target.readImage();
     for (size_t i = 0; i < out.pixels.size(); i += 4)
         ASSERT_TRUE(out.pixels[i] == 0 && out.pixels[i + 1] == 255 && out.pixels[i + 3] == 255) << "pixel " << i / 4;
 
@@ -282,8 +282,8 @@ TEST_F(PetalfallRenderTest, AFrameWithoutInputFailsAndDrawsNothing) {
 TEST_F(PetalfallRenderTest, ReinstantiatingLeavesNoGLObjectBehind) {
     const host::GLObjectCensus before = host::GLObjectCensus::take();
     for (int round = 0; round < 2; ++round) {
-        const host::Image out = render({{"Render_Scale", "50%"}}, host::DemoKind::Alpha, 2);
-        const host::DemoLandmarks body = host::demoLandmarks(kWidth, kHeight, kFrameTime);
+        const media::Image out = render({{"Render_Scale", "50%"}}, media::DemoKind::Alpha, 2);
+        const media::DemoLandmarks body = media::demoLandmarks(kWidth, kHeight, kFrameTime);
         EXPECT_GT(out.at(std::uint32_t(body.torsoX), std::uint32_t(body.torsoY))[3], 100) << "round " << round;
         const host::GLObjectCensus after = host::GLObjectCensus::take();
         for (const std::string& leak : host::describeLeaks(before, after)) ADD_FAILURE() << "round " << round << ": " << leak;

@@ -5,11 +5,11 @@
 #include <exception>
 #include <filesystem>
 
-#include "host/PngIO.h"
+#include "media/PngIO.h"
 
 namespace orin::test {
 
-PictureDifference comparePictures(const host::Image& rendered, const host::Image& recorded) {
+PictureDifference comparePictures(const media::Image& rendered, const media::Image& recorded) {
     PictureDifference d;
     for (std::uint32_t y = 0; y < rendered.height; ++y) {
         for (std::uint32_t x = 0; x < rendered.width; ++x) {
@@ -40,8 +40,8 @@ std::string describe(const PictureDifference& d) {
            std::to_string(d.beyondOne) + " by more than 1, by up to " + std::to_string(d.largest) + "; " + d.first;
 }
 
-host::Image differencePicture(const host::Image& rendered, const host::Image& recorded) {
-    host::Image picture(rendered.width, rendered.height);
+media::Image differencePicture(const media::Image& rendered, const media::Image& recorded) {
+    media::Image picture(rendered.width, rendered.height);
     for (std::uint32_t y = 0; y < rendered.height; ++y) {
         for (std::uint32_t x = 0; x < rendered.width; ++x) {
             const std::uint8_t* a = rendered.at(x, y);
@@ -61,15 +61,15 @@ host::Image differencePicture(const host::Image& rendered, const host::Image& re
     return picture;
 }
 
-std::string keepFailedRender(const std::string& folder, const std::string& name, const host::Image& rendered,
-                             const host::Image& recorded) {
+std::string keepFailedRender(const std::string& folder, const std::string& name, const media::Image& rendered,
+                             const media::Image& recorded) {
     const std::string base = (std::filesystem::path(folder) / name).string();
     try {
         std::filesystem::create_directories(folder);
         std::string lines = "\n  rendered frame: " + base + ".actual.png";
-        host::writePng(base + ".actual.png", rendered);
+        media::writePng(base + ".actual.png", rendered);
         if (rendered.width == recorded.width && rendered.height == recorded.height) {
-            host::writePng(base + ".diff.png", differencePicture(rendered, recorded));
+            media::writePng(base + ".diff.png", differencePicture(rendered, recorded));
             lines += "\n  difference: " + base + ".diff.png";
         }
         return lines;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::test {
 
@@ -19,7 +19,7 @@ struct PictureDifference {
     std::string first;  // where the first difference is
 };
 
-PictureDifference comparePictures(const host::Image& rendered, const host::Image& recorded);
+PictureDifference comparePictures(const media::Image& rendered, const media::Image& recorded);
 
 // The tolerance rule: nothing beyond 2/255, and at most 0.1 % of the
 // channels beyond 1/255.
@@ -30,12 +30,12 @@ std::string describe(const PictureDifference& d);
 // The difference as a picture, opaque: where the frames agree, the
 // recording in dim grey for orientation; where they differ, red, brighter
 // the larger the largest channel difference (from 1/255 on, plainly seen).
-host::Image differencePicture(const host::Image& rendered, const host::Image& recorded);
+media::Image differencePicture(const media::Image& rendered, const media::Image& recorded);
 
 // Writes <folder>/<name>.actual.png and, when the sizes match,
 // <name>.diff.png; returns the lines of the failure message that name them
 // (or say why they could not be written).
-std::string keepFailedRender(const std::string& folder, const std::string& name, const host::Image& rendered,
-                             const host::Image& recorded);
+std::string keepFailedRender(const std::string& folder, const std::string& name, const media::Image& rendered,
+                             const media::Image& recorded);
 
 }  // namespace orin::test

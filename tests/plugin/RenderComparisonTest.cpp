@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/PngIO.h"
 #include "host/TempFolder.h"
+#include "media/PngIO.h"
 #include "plugin/RenderComparison.h"
 
 namespace orin::test {
@@ -35,7 +35,7 @@ TEST(ToleranceRule, AllowsRoundingStepsOnly) {
         {"downwards counts too", {{5, -3}}, false},
     };
     for (const Case& c : cases) {
-        host::Image recorded(100, 100), rendered(100, 100);
+        media::Image recorded(100, 100), rendered(100, 100);
         std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(100));
         rendered.pixels = recorded.pixels;
         for (const auto& [channel, amount] : c.changes) rendered.pixels[channel] = std::uint8_t(100 + amount);
@@ -45,9 +45,9 @@ TEST(ToleranceRule, AllowsRoundingStepsOnly) {
 
 TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
     host::testing::TempFolder scratch;
-    host::Image recorded(4, 3);
+    media::Image recorded(4, 3);
     std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(80));
-    host::Image rendered = recorded;
+    media::Image rendered = recorded;
     rendered.at(2, 1)[1] = 83;
     const std::string folder = scratch / "not/yet/there";
     const std::string message = keepFailedRender(folder, "tiny", rendered, recorded);
@@ -55,8 +55,8 @@ TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
     const std::string actual = folder + "/tiny.actual.png", diff = folder + "/tiny.diff.png";
     EXPECT_NE(message.find(actual), std::string::npos) << message;
     EXPECT_NE(message.find(diff), std::string::npos) << message;
-    EXPECT_EQ(host::readPng(actual).pixels, rendered.pixels) << "the rendered bytes as they are";
-    const host::Image difference = host::readPng(diff);
+    EXPECT_EQ(media::readPng(actual).pixels, rendered.pixels) << "the rendered bytes as they are";
+    const media::Image difference = media::readPng(diff);
     const std::uint8_t agree[4] = {20, 20, 20, 255}, differ[4] = {176, 0, 0, 255};
     for (std::uint32_t y = 0; y < 3; ++y) {
         for (std::uint32_t x = 0; x < 4; ++x) {

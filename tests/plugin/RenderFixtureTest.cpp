@@ -35,8 +35,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/PngIO.h"
 #include "host/TempFolder.h"
+#include "media/PngIO.h"
 #include "plugin/PluginFixture.h"
 #include "plugin/RenderComparison.h"
 
@@ -59,7 +59,7 @@ constexpr Match kFlowersRewritten = Match::Tolerance;
 struct FixtureCase {
     const char* name;  // also the file name, renders/<name>.png
     std::vector<std::pair<std::string, std::string>> parameters;
-    host::DemoKind demo;
+    media::DemoKind demo;
     int frames;
     Match match;
     std::uint32_t padding = 0;  // input texels of padding right and top
@@ -78,7 +78,7 @@ void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
 // several sizes and aspect ratios, and at host times from seconds to the
 // clock's wrap at 4096 s.
 const std::vector<FixtureCase>& fixtureCases() {
-    using host::DemoKind;
+    using media::DemoKind;
     const Match tol = kFlowersRewritten;
     static const std::vector<FixtureCase> cases = {
         {"default", {}, DemoKind::Alpha, 4, tol},
@@ -159,14 +159,14 @@ protected:
     }
 
     // The last of `frames` frames at 60 fps, the demo moving underneath.
-    host::Image render(const FixtureCase& c) {
+    media::Image render(const FixtureCase& c) {
         auto instance = pluginHost->instantiate(c.width, c.height);
         for (const auto& [name, text] : c.parameters) instance->setParameterFromText(name, text);
-        host::RenderTarget target(c.width, c.height);
+        host::HostFramebuffer target(c.width, c.height);
         for (int frame = 0; frame < c.frames; ++frame) {
             const double t = c.startTime + frame / 60.0;
             host::InputTexture input = host::InputTexture::fromImage(
-                host::makeDemoFrame(c.width, c.height, 2.0 + c.pace * frame / 60.0, c.demo), c.padding, c.padding);
+                media::makeDemoFrame(c.width, c.height, 2.0 + c.pace * frame / 60.0, c.demo), c.padding, c.padding);
             instance->setTime(t);
             instance->setBeatInfo(120.0f, float(std::fmod(t * 0.5, 1.0)));
             expectCleanFrame(instance->process(input, target));
@@ -177,16 +177,16 @@ protected:
 
 TEST_P(RenderFixtureTest, MatchesTheRecordedFrame) {
     const FixtureCase& c = GetParam();
-    host::Image rendered = render(c);
+    media::Image rendered = render(c);
     rendered.premultiplied = false;  // store the bytes as they are
     const std::string file = std::string(c.name) + ".png";
 
     if (const char* folder = std::getenv("ORIN_WRITE_RENDER_FIXTURES")) {
-        host::writePng(std::string(folder) + "/" + file, rendered);
+        media::writePng(std::string(folder) + "/" + file, rendered);
         GTEST_SKIP() << "wrote " << file;
     }
 
-    const host::Image recorded = host::readPng(std::string(ORIN_RENDER_FIXTURES) + "/" + file);
+    const media::Image recorded = media::readPng(std::string(ORIN_RENDER_FIXTURES) + "/" + file);
     auto keep = [&] { return keepFailedRender(failedRenderFolder(), c.name, rendered, recorded); };
     if (recorded.width != rendered.width || recorded.height != rendered.height) {
         FAIL() << c.name << ": rendered " << rendered.width << "x" << rendered.height << ", recorded "

@@ -2,7 +2,7 @@
 // the refusal of values it cannot use.
 #include <gtest/gtest.h>
 
-#include "tools/SoakOptions.h"
+#include "tools/soak/SoakOptions.h"
 
 namespace orin::soak {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tools/SoakPixelCheck.h"
+#include "tools/soak/SoakPixelCheck.h"
 
 namespace orin::soak {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/SoakPlan.h"
+#include "tools/soak/SoakPlan.h"
 
 namespace orin::soak {
 namespace {

@@ -87,8 +87,8 @@ void writePngPicture(const std::string& path, const PngPicture& p) {
     std::fclose(file);
 }
 
-host::Image expectedPicture(const PngPicture& p) {
-    host::Image straight(p.width, p.height, false);
+media::Image expectedPicture(const PngPicture& p) {
+    media::Image straight(p.width, p.height, false);
     const int channels = channelsOf(p.colourType);
     for (std::uint32_t y = 0; y < p.height; ++y)
         for (std::uint32_t x = 0; x < p.width; ++x) {
@@ -118,10 +118,10 @@ host::Image expectedPicture(const PngPicture& p) {
                     for (int c = 0; c < 4; ++c) out[c] = to8(s[c], p.bitDepth);
             }
         }
-    return host::toPremultiplied(straight);
+    return media::toPremultiplied(straight);
 }
 
-void writeJpeg(const std::string& path, const host::Image& picture, bool grey) {
+void writeJpeg(const std::string& path, const media::Image& picture, bool grey) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path);
     jpeg_compress_struct info{};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Image.h"
+#include "media/Image.h"
 
 namespace orin::render::testing {
 
@@ -30,11 +30,11 @@ void writePngPicture(const std::string& path, const PngPicture& picture);
 // The premultiplied RGBA8 picture a correct reader makes of `picture`,
 // computed from the samples with the PNG rules (16 bits scaled with
 // rounding, bits below 8 replicated, tRNS as alpha, opaque otherwise).
-host::Image expectedPicture(const PngPicture& picture);
+media::Image expectedPicture(const PngPicture& picture);
 
 // Writes an opaque picture as a JPEG at quality 100 without chroma
 // subsampling; grey when `grey` (the red channel is used).
-void writeJpeg(const std::string& path, const host::Image& picture, bool grey);
+void writeJpeg(const std::string& path, const media::Image& picture, bool grey);
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/ProgressLine.h"
+#include "tools/render/ProgressLine.h"
 
 namespace orin::render {
 namespace {

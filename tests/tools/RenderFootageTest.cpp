@@ -18,16 +18,21 @@
 #include "FootageFiles.h"
 #include "RenderToolRun.h"
 #include "TempFolder.h"
-#include "host/PngIO.h"
-#include "tools/StillImageReader.h"
-#include "tools/VideoReader.h"
-#include "tools/VideoWriter.h"
+#include "media/PngIO.h"
+#include "media/StillImageReader.h"
+#include "media/VideoReader.h"
+#include "media/VideoWriter.h"
 
 namespace orin::render::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using host::Image;
+using media::Image;
+using media::readStillImage;
+using media::videoFormatForPath;
+using media::VideoFrame;
+using media::VideoReader;
+using media::VideoWriter;
 using host::testing::TempFolder;
 using host::testing::ToolRun;
 using ::testing::HasSubstr;
@@ -64,7 +69,7 @@ const std::vector<std::int64_t> kClipTicks = {0, 1, 2, 4, 5};
 void writeFfv1Clip(const std::string& path) {
     VideoWriter writer(path, *videoFormatForPath("clip.mkv"), 64, 36, AVRational{1, 25}, AVRational{25, 1});
     for (std::size_t i = 0; i < kClipTicks.size(); ++i)
-        writer.write(host::toPremultiplied(clipPicture(64, 36, int(i))), kClipTicks[i]);
+        writer.write(media::toPremultiplied(clipPicture(64, 36, int(i))), kClipTicks[i]);
     writer.finish();
 }
 
@@ -151,7 +156,7 @@ TEST_F(RenderFootage, StillsOfEveryKindComeBackPremultipliedAtMixZero) {
     for (std::size_t i = 0; i < std::size(stills); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%04zu.png", i);
-        const Image back = host::toPremultiplied(host::readPng(out + name));
+        const Image back = media::toPremultiplied(media::readPng(out + name));
         ASSERT_EQ(back.width, width);
         ASSERT_EQ(back.height, height);
         int worst = 0;
@@ -177,11 +182,11 @@ TEST_F(RenderFootage, VideoOutputHoldsWhatTheFolderHoldsWithTheClipsTimes) {
         EXPECT_NEAR(decoded[i].seconds, double(kClipTicks[i]) / 25.0, 1e-3) << "frame " << i;
         char name[48];
         std::snprintf(name, sizeof name, "frames/frame_%04zu.png", i);
-        const Image png = host::toPremultiplied(host::readPng(folder / name));
+        const Image png = media::toPremultiplied(media::readPng(folder / name));
         ASSERT_EQ(decoded[i].picture.width, 64u);
         ASSERT_EQ(decoded[i].picture.height, 36u);
         EXPECT_EQ(decoded[i].picture.pixels, png.pixels) << "frame " << i;
-        anyChange |= png.pixels != host::toPremultiplied(clipPicture(64, 36, int(i))).pixels;
+        anyChange |= png.pixels != media::toPremultiplied(clipPicture(64, 36, int(i))).pixels;
     }
     EXPECT_TRUE(anyChange) << "the effect drew nothing: the comparison would prove little";
 }
@@ -234,16 +239,16 @@ TEST_P(RenderFootageBadInput, EndsWithOneMessageNamingTheFileAndNoOutput) {
     clip.resize(clip.size() * 2 / 3);
     writeBytes(folder / "cut.mkv", clip);
     writeBytes(folder / "text.mp4", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
-    host::writePng(folder / "good.png", clipPicture(16, 8, 0));
+    media::writePng(folder / "good.png", clipPicture(16, 8, 0));
     std::vector<std::uint8_t> png = readBytes(folder / "good.png");
     png[png.size() - 13] ^= 0x01;  // the last IDAT's checksum
     writeBytes(folder / "crc.png", png);
     writePngWithDeclaredSize(folder / "zero.png", 0, 8);
     writePngWithDeclaredSize(folder / "huge.png", 100000, 100000);
     fs::create_directories(folder / "mixed");
-    host::writePng(folder / "mixed/a.png", clipPicture(16, 8, 0));
-    host::writePng(folder / "mixed/b.png", clipPicture(16, 8, 1));
-    host::writePng(folder / "mixed/c.png", clipPicture(18, 8, 2));
+    media::writePng(folder / "mixed/a.png", clipPicture(16, 8, 0));
+    media::writePng(folder / "mixed/b.png", clipPicture(16, 8, 1));
+    media::writePng(folder / "mixed/c.png", clipPicture(18, 8, 2));
     const std::vector<std::string> before = namesIn(folder.path());
 
     for (const std::string out : {"result.mkv", "result.mp4", "frames"}) {

@@ -7,14 +7,15 @@
 
 #include "FootageFiles.h"
 #include "TempFolder.h"
-#include "host/HostError.h"
-#include "host/PngIO.h"
-#include "tools/StillImageReader.h"
+#include "media/MediaError.h"
+#include "media/PngIO.h"
+#include "media/StillImageReader.h"
 
 namespace orin::render::testing {
 namespace {
 
 using host::testing::TempFolder;
+using media::readStillImage;
 using ::testing::HasSubstr;
 
 // Sample values that reach every corner of a depth: 0, the top, and ones in
@@ -73,8 +74,8 @@ TEST_P(PngColourType, ComesOutAsPremultipliedRgba) {
     TempFolder folder;
     const PngPicture picture = pictureFor(GetParam(), 13, 7);
     writePngPicture(folder / "in.png", picture);
-    const host::Image read = readStillImage(folder / "in.png");
-    const host::Image expected = expectedPicture(picture);
+    const media::Image read = readStillImage(folder / "in.png");
+    const media::Image expected = expectedPicture(picture);
     ASSERT_EQ(read.width, 13u);
     ASSERT_EQ(read.height, 7u);
     EXPECT_TRUE(read.premultiplied);
@@ -104,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Flat 8x8 blocks at quality 100 without chroma subsampling: the only loss
 // left is the rounding of the colour conversion, within 1.
-host::Image blocks(std::uint32_t width, std::uint32_t height) {
-    host::Image picture(width, height, false);
+media::Image blocks(std::uint32_t width, std::uint32_t height) {
+    media::Image picture(width, height, false);
     const std::uint8_t colours[][3] = {{200, 30, 30}, {20, 180, 60}, {40, 40, 220}, {250, 250, 250}, {0, 0, 0}, {128, 90, 10}};
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -118,11 +119,11 @@ host::Image blocks(std::uint32_t width, std::uint32_t height) {
 
 TEST(JpegStill, ColourAndGreyComeOutOpaqueWithinOneLevel) {
     TempFolder folder;
-    const host::Image source = blocks(24, 16);
+    const media::Image source = blocks(24, 16);
     for (const bool grey : {false, true}) {
         SCOPED_TRACE(grey ? "grey" : "colour");
         writeJpeg(folder / "in.jpg", source, grey);
-        const host::Image read = readStillImage(folder / "in.jpg");
+        const media::Image read = readStillImage(folder / "in.jpg");
         ASSERT_EQ(read.width, 24u);
         ASSERT_EQ(read.height, 16u);
         int worst = 0;
@@ -145,8 +146,8 @@ class DamagedStill : public ::testing::TestWithParam<Damage> {};
 // Every damaged file is refused with its name and the cause.
 TEST_P(DamagedStill, IsRefusedNamingTheFileAndTheCause) {
     TempFolder folder;
-    host::Image good = blocks(16, 16);
-    host::writePng(folder / "good.png", good);
+    media::Image good = blocks(16, 16);
+    media::writePng(folder / "good.png", good);
     writeJpeg(folder / "good.jpg", good, false);
     std::vector<std::uint8_t> png = readBytes(folder / "good.png");
     std::vector<std::uint8_t> jpeg = readBytes(folder / "good.jpg");
@@ -182,7 +183,7 @@ TEST_P(DamagedStill, IsRefusedNamingTheFileAndTheCause) {
     try {
         readStillImage(path);
         ADD_FAILURE() << "accepted";
-    } catch (const host::HostError& error) {
+    } catch (const media::MediaError& error) {
         EXPECT_THAT(error.what(), HasSubstr(path));
         EXPECT_THAT(error.what(), HasSubstr(GetParam().cause));
     }

@@ -10,23 +10,28 @@
 
 #include "FootageFiles.h"
 #include "TempFolder.h"
-#include "host/HostError.h"
-#include "tools/PendingFile.h"
-#include "tools/VideoReader.h"
-#include "tools/VideoWriter.h"
+#include "media/MediaError.h"
+#include "media/VideoReader.h"
+#include "media/VideoWriter.h"
+#include "tools/render/PendingFile.h"
 
 namespace orin::render::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using host::testing::TempFolder;
+using media::VideoFormat;
+using media::videoFormatForPath;
+using media::VideoFrame;
+using media::VideoReader;
+using media::VideoWriter;
 using ::testing::HasSubstr;
 
 // Frame `index` of a small moving test picture: colour bands that shift
 // with the frame, alpha rising from 0 at the left to 255 at the right in
 // the lower half (the upper half opaque). Straight alpha.
-host::Image testPicture(std::uint32_t width, std::uint32_t height, int index) {
-    host::Image picture(width, height, false);
+media::Image testPicture(std::uint32_t width, std::uint32_t height, int index) {
+    media::Image picture(width, height, false);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint8_t* p = picture.at(x, y);
@@ -55,7 +60,7 @@ std::vector<std::int64_t> kTicks = {0, 1, 2, 4, 5};  // in 1/25 s: one frame mis
 void writeClip(const std::string& path, const VideoFormat& format, std::uint32_t width, std::uint32_t height) {
     VideoWriter writer(path, format, width, height, AVRational{1, 25}, AVRational{25, 1});
     for (std::size_t i = 0; i < kTicks.size(); ++i)
-        writer.write(host::toPremultiplied(testPicture(width, height, int(i))), kTicks[i]);
+        writer.write(media::toPremultiplied(testPicture(width, height, int(i))), kTicks[i]);
     writer.finish();
 }
 
@@ -76,10 +81,10 @@ TEST_P(VideoRoundTrip, FramesComeBackInOrderWithTheirTimes) {
     while (reader.read(frame)) {
         ASSERT_LT(count, kTicks.size());
         EXPECT_NEAR(frame.seconds, double(kTicks[count]) / 25.0, 1e-3) << "frame " << count;
-        const host::Image source = testPicture(64, 36, int(count));
+        const media::Image source = testPicture(64, 36, int(count));
         // Opaque formats lay the picture over black: the premultiplied
         // colour with alpha 255.
-        host::Image expected = host::toPremultiplied(source);
+        media::Image expected = media::toPremultiplied(source);
         if (!c.format->alpha)
             for (std::size_t i = 3; i < expected.pixels.size(); i += 4) expected.pixels[i] = 255;
         int worst = 0;
@@ -127,7 +132,7 @@ TEST(VideoWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
         try {
             VideoWriter(c.path, c.format, c.width, c.height, AVRational{1, 25}, AVRational{25, 1});
             ADD_FAILURE() << c.path << " accepted";
-        } catch (const host::HostError& error) {
+        } catch (const media::MediaError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.message));
         }
         EXPECT_FALSE(fs::exists(c.path));
@@ -162,7 +167,7 @@ TEST(VideoReader, RefusesCutAndForeignFilesNamingThem) {
             while (reader.read(frame)) {
             }
             ADD_FAILURE() << c.file << " accepted";
-        } catch (const host::HostError& error) {
+        } catch (const media::MediaError& error) {
             EXPECT_THAT(error.what(), HasSubstr(path));
             EXPECT_THAT(error.what(), HasSubstr(c.message));
         }

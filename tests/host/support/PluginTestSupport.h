@@ -10,7 +10,7 @@
 //       auto& inst = instantiate(320, 180);
 //       inst.setParameterFromText("Palette", "Gold");
 //       auto input = InputTexture::fromImage(makeDemoFrame(320, 180, 0.0, DemoKind::Alpha));
-//       RenderTarget target(320, 180);
+//       HostFramebuffer target(320, 180);
 //       expectClean(inst.process(input, target));
 //   }
 //

@@ -1,0 +1,49 @@
+#include "media/Image.h"
+
+#include <algorithm>
+
+namespace orin::media {
+
+Image::Image(std::uint32_t w, std::uint32_t h, bool premult)
+    : width(w), height(h), premultiplied(premult), pixels(std::size_t(w) * h * 4, 0) {}
+
+std::uint8_t premultiplyChannel(std::uint8_t c, std::uint8_t a) {
+    return std::uint8_t((unsigned(c) * a + 127) / 255);
+}
+
+std::uint8_t unpremultiplyChannel(std::uint8_t p, std::uint8_t a) {
+    if (a == 0) return 0;
+    return std::uint8_t(std::min(255u, (unsigned(p) * 255 + a / 2) / a));
+}
+
+Image toPremultiplied(const Image& image) {
+    Image out = image;
+    if (image.premultiplied) return out;
+    for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+        const std::uint8_t a = out.pixels[i + 3];
+        for (int c = 0; c < 3; ++c) out.pixels[i + c] = premultiplyChannel(out.pixels[i + c], a);
+    }
+    out.premultiplied = true;
+    return out;
+}
+
+Image toStraight(const Image& image) {
+    Image out = image;
+    if (!image.premultiplied) return out;
+    for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
+        const std::uint8_t a = out.pixels[i + 3];
+        for (int c = 0; c < 3; ++c) out.pixels[i + c] = unpremultiplyChannel(out.pixels[i + c], a);
+    }
+    out.premultiplied = false;
+    return out;
+}
+
+void flipRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::uint32_t rows) {
+    for (std::uint32_t top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom) {
+        std::swap_ranges(pixels.begin() + std::ptrdiff_t(top * rowBytes),
+                         pixels.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         pixels.begin() + std::ptrdiff_t(bottom * rowBytes));
+    }
+}
+
+}  // namespace orin::media

@@ -1,0 +1,76 @@
+// Frames of a video file, decoded in presentation order through FFmpeg's
+// libraries into premultiplied RGBA pictures, each with its time from the
+// stream's timestamps. Any container and codec the libraries can read;
+// alpha is kept where the codec carries it (ProRes 4444, VP9 with alpha,
+// FFV1, PNG in a container...), other pictures come out opaque.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "media/FFmpegSupport.h"
+#include "media/Image.h"
+
+namespace orin::media {
+
+struct VideoFrame {
+    Image picture;  // premultiplied RGBA, top row first
+    // Presentation time from the start of the clip: `ticks` in the stream's
+    // time base, and the same in seconds.
+    std::int64_t ticks = 0;
+    double seconds = 0.0;
+};
+
+class VideoReader {
+public:
+    // Opens the file and its best video stream and checks the whole stream
+    // before a frame is decoded: every packet is read once, so a file that
+    // ends early, or stops short of the frames or duration it declares, is
+    // refused here rather than after part of it has been rendered. Throws
+    // MediaError naming the file and the cause.
+    explicit VideoReader(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    // The stream's time base, in which VideoFrame::ticks are counted.
+    AVRational timeBase() const { return timeBase_; }
+    // Frames per second the stream declares (average, else nominal); 0/1
+    // when it declares none.
+    AVRational frameRate() const { return frameRate_; }
+    // Packets of the video stream: the number of frames for every common
+    // video codec.
+    std::int64_t frameCount() const { return packetCount_; }
+    // The decoder's name, e.g. "h264", "prores", "libvpx-vp9".
+    std::string decoderName() const;
+
+    // Decodes the next frame; false after the last. Throws MediaError
+    // for damaged data and for a frame whose size differs from the first.
+    bool read(VideoFrame& frame);
+
+private:
+    void open();
+    void scanPackets();
+    bool receive(VideoFrame& frame);
+    void convert(const AVFrame& decoded, Image& picture);
+
+    std::string path_;
+    ffmpeg::InputFormat format_;
+    ffmpeg::CodecContext decoder_;
+    ffmpeg::Packet packet_;
+    ffmpeg::Frame decoded_;
+    ffmpeg::Scaler scaler_;
+    int scalerFormat_ = -1;
+    int stream_ = -1;
+    AVRational timeBase_{0, 1};
+    AVRational frameRate_{0, 1};
+    std::uint32_t width_ = 0, height_ = 0;
+    std::int64_t packetCount_ = 0;
+    std::int64_t frameIndex_ = 0;
+    std::int64_t firstTimestamp_ = AV_NOPTS_VALUE;
+    std::int64_t lastTicks_ = -1;
+    bool draining_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace orin::media

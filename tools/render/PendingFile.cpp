@@ -1,0 +1,53 @@
+#include "tools/render/PendingFile.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/HostError.h"
+
+namespace orin::render {
+namespace {
+
+namespace fs = std::filesystem;
+using host::HostError;
+
+}  // namespace
+
+PendingFile::PendingFile(const std::string& finalPath) : final_(finalPath) {
+    const fs::path path(finalPath);
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw HostError("output '" + finalPath + "' is a folder");
+    const fs::path folder = path.parent_path();
+    if (!folder.empty()) {
+        fs::create_directories(folder, error);
+        if (error) throw HostError("cannot create the folder of '" + finalPath + "': " + error.message());
+    }
+    temporary_ = (folder / ("." + path.filename().string() + ".partial-" + std::to_string(::getpid()))).string();
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : final_(std::move(other.final_)), temporary_(std::move(other.temporary_)), pending_(other.pending_) {
+    other.pending_ = false;
+}
+
+void PendingFile::commit() {
+    std::error_code error;
+    fs::rename(temporary_, final_, error);
+    if (error) {
+        discard();
+        throw HostError("cannot rename the finished file to '" + final_ + "': " + error.message());
+    }
+    pending_ = false;
+}
+
+void PendingFile::discard() noexcept {
+    if (!pending_) return;
+    pending_ = false;
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+}
+
+}  // namespace orin::render

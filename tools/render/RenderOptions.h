@@ -1,0 +1,80 @@
+// Command line of orin-render, parsed into RenderOptions without touching
+// files, GL or the plugin, so every form can be tested on its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media/DemoPerformer.h"
+
+namespace orin::render {
+
+// A command line that cannot be understood; main prints it with a hint to
+// --help and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// One --param Name=value, split but not yet checked against the plugin.
+struct ParameterAssignment {
+    std::string name;
+    std::string value;
+};
+
+// How the input picture is padded inside its texture.
+struct Padding {
+    enum class Mode { None, PowerOfTwo, Texels } mode = Mode::None;
+    std::uint32_t texels = 0;  // Mode::Texels: added to the right and top
+};
+
+// An opaque colour, red, green, blue.
+using Colour = std::array<std::uint8_t, 3>;
+
+struct RenderOptions {
+    std::string pluginPath;  // empty: the module built with the tool
+    // A folder for PNG frames, or a video file (.mp4, .mov, .mkv).
+    std::string outDir;
+    std::uint32_t frames = 30;
+    bool framesGiven = false;  // without --frames a video input gives all its frames
+    std::uint32_t width = 640, height = 360;
+    bool sizeGiven = false;  // without --size, input frames set the size
+    double fps = 30.0;
+    bool fpsGiven = false;  // without --fps a video input keeps its own timing
+    Colour background = {0, 0, 0};  // under the picture in outputs without alpha
+    bool quiet = false;
+    double bpm = 120.0;
+    std::vector<ParameterAssignment> parameters;
+    std::string input;  // still folder, glob or file, or a video file; empty: the demo performer
+    media::DemoKind demo = media::DemoKind::Alpha;
+    Padding padding;
+    bool strict = false;      // GL state/error issues fail the run
+    bool listParameters = false;
+    bool help = false;
+};
+
+// Throws UsageError. Accepts "--flag value" and "--flag=value".
+RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+// "Name=value" -> {Name, value}; splits at the first '='. Throws UsageError
+// for a missing '=', an empty name or an empty value.
+ParameterAssignment parseParameterAssignment(const std::string& text);
+
+// "640x360" -> 640, 360. Throws UsageError unless both are integers in
+// 1..16384.
+void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
+
+// "#RRGGBB" or "RRGGBB" (hex digits, any case), or black, white or grey.
+// Throws UsageError.
+Colour parseColour(const std::string& text);
+
+// True when --out names a video file, by its extension: .mp4, .mov or .mkv
+// in any letter case.
+bool isVideoOutputName(const std::string& out);
+
+std::string renderUsage();
+
+}  // namespace orin::render
