@@ -32,9 +32,9 @@ function(_orin_check_labels what labels)
   endforeach()
 endfunction()
 
-# Labels every test a GoogleTest executable holds, links it with the GL
-# release watch, and puts it under orin_sanitize_tests when it carries
-# "sanitize".
+# Labels every test a GoogleTest executable holds, links it with the test
+# support (tests/support: fixtures, helpers, GL release watch), and puts
+# it under orin_sanitize_tests when it carries "sanitize".
 #   orin_gtest_labels(<target> LABELS <label>...)
 # Call it after gtest_discover_tests(<target> ...). gtest_discover_tests
 # cannot pass a list as one property value, so the labels are set by a
@@ -43,8 +43,8 @@ function(orin_gtest_labels target)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   _orin_check_labels("test program ${target}" "${ARG_LABELS}")
   set_property(TARGET ${target} PROPERTY ORIN_TEST_LABELS "${ARG_LABELS}")
-  if(TARGET orin_gl_release_watch)
-    target_link_libraries(${target} PRIVATE orin_gl_release_watch)
+  if(TARGET orin_test_support)
+    target_link_libraries(${target} PRIVATE orin_test_support)
   endif()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
   file(WRITE "${script}"

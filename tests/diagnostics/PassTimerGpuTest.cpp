@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "GLTestFixture.h"
+#include "support/GLTest.h"
 #include "diagnostics/PassTimer.h"
 #include "host/GLObjectCounter.h"
 
-namespace orin::diagtest {
+namespace orin::testing {
 namespace {
 
 std::vector<std::string> linesOf(std::FILE* file) {
@@ -28,7 +28,7 @@ std::vector<std::string> linesOf(std::FILE* file) {
     return lines;
 }
 
-class PassTimerGpuTest : public host::testing::GLTest {
+class PassTimerGpuTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
@@ -130,4 +130,4 @@ TEST_F(PassTimerGpuTest, MakesItsQueriesAgainWhenTheirNamesDieInTheSameContext) 
 }
 
 }  // namespace
-}  // namespace orin::diagtest
+}  // namespace orin::testing

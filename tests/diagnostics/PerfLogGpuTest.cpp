@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "FakePerfLogWorld.h"
-#include "GLTestFixture.h"
-#include "TempFolder.h"
+#include "support/FakePerfLogWorld.h"
+#include "support/GLTest.h"
+#include "support/TempFolder.h"
 #include "diagnostics/PerfLog.h"
 #include "host/HostFramebuffer.h"
 
-namespace orin::diagtest {
+namespace orin::testing {
 namespace {
 
 std::vector<std::string> linesOf(const std::string& path) {
@@ -28,7 +28,7 @@ std::vector<std::string> linesOf(const std::string& path) {
     return lines;
 }
 
-class PerfLogGpuTest : public host::testing::GLTest {
+class PerfLogGpuTest : public GLTest {
 protected:
     void SetUp() override {
         GLTest::SetUp();
@@ -60,7 +60,7 @@ protected:
     std::string logPath() const { return world.folders[0] + "perf.log"; }
     void mark() { std::ofstream(world.folders[0] + "perf_on"); }
 
-    host::testing::TempFolder folder;
+    TempFolder folder;
     std::unique_ptr<host::HostFramebuffer> target;
     FakePerfLogWorld world;
     PerfSwitchScan scan;
@@ -210,4 +210,4 @@ TEST_F(PerfLogGpuTest, GlReleaseDeletesTheQueriesAndTheNextFrameMakesThemAgain) 
 }
 
 }  // namespace
-}  // namespace orin::diagtest
+}  // namespace orin::testing

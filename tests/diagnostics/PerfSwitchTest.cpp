@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "FakePerfLogWorld.h"
-#include "TempFolder.h"
+#include "support/FakePerfLogWorld.h"
+#include "support/TempFolder.h"
 #include "diagnostics/PerfLog.h"
 #include "ffgl/Platform.h"
 #include "ffgl/XdgUserDirs.h"
 
-namespace orin::diagtest {
+namespace orin::testing {
 namespace {
 
 TEST(XdgDocumentsFolder, ReadsTheDocumentsLine) {
@@ -105,7 +105,7 @@ TEST(LinuxDocumentsFolder, FromHomeAndTheUserDirsFile) {
     };
     const RestoredVariable home("HOME"), configHome("XDG_CONFIG_HOME");
     for (const Case& c : cases) {
-        const host::testing::TempFolder scratch;
+        const TempFolder scratch;
         auto underScratch = [&](const char* folder) { return *folder ? scratch / folder : std::string(); };
         for (const auto& [folder, text] : c.userDirs) {
             std::filesystem::create_directories(scratch / folder);
@@ -151,7 +151,7 @@ protected:
     void mark(int candidate) { std::ofstream(world.folders[std::size_t(candidate)] + "perf_on"); }
     void unmark(int candidate) { std::filesystem::remove(world.folders[std::size_t(candidate)] + "perf_on"); }
 
-    host::testing::TempFolder folder;
+    TempFolder folder;
     FakePerfLogWorld world;
     PerfSwitchScan scan;
 };
@@ -185,4 +185,4 @@ TEST_F(PerfSwitchScanTest, AClockThatJumpsBackScansAgain) {
 }
 
 }  // namespace
-}  // namespace orin::diagtest
+}  // namespace orin::testing

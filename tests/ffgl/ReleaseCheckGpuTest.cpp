@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "FakePerfLogWorld.h"
-#include "GpuTestSupport.h"
+#include "support/FakePerfLogWorld.h"
+#include "support/GLPixels.h"
 #include "diagnostics/PerfLog.h"
 #include "ffgl/MultiTargetFramebuffer.h"
 #include "ffgl/ScreenQuad.h"
@@ -20,7 +20,7 @@
 #include "host/GLObjectCounter.h"
 #include "host/PluginModule.h"
 
-namespace orin::gputest {
+namespace orin::testing {
 namespace {
 
 // Names probed by the object census: far more than these tests make.
@@ -95,7 +95,7 @@ public:
     void release() override { log_.releaseGL(); }
 
 private:
-    diagtest::FakePerfLogWorld world_;
+    FakePerfLogWorld world_;
     PerfSwitchScan scan_;
     PerfLog log_{world_, scan_};
 };
@@ -223,4 +223,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OwnerReleaseCheckTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orin::gputest
+}  // namespace orin::testing

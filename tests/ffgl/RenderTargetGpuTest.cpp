@@ -8,12 +8,12 @@
 #include <map>
 #include <string>
 
-#include "GpuTestSupport.h"
+#include "support/GLPixels.h"
 #include "ffgl/MultiTargetFramebuffer.h"
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/ShaderProgram.h"
 
-namespace orin::gputest {
+namespace orin::testing {
 namespace {
 
 using RenderTargetTest = GLTest;
@@ -178,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, RenderTargetUnpackBufferTest, ::testing::Value
                          });
 
 }  // namespace
-}  // namespace orin::gputest
+}  // namespace orin::testing
 
 // A framebuffer over several targets: one draw fills each with its own
 // output, and it refuses targets it could not draw into as one.
-namespace orin::gputest {
+namespace orin::testing {
 namespace {
 
 const char* kTwoOutputsFragmentText = R"(#version 410 core
@@ -257,4 +257,4 @@ TEST_F(MultiTargetFramebufferTest, RefusesTargetsItCannotDrawIntoAsOne) {
 }
 
 }  // namespace
-}  // namespace orin::gputest
+}  // namespace orin::testing

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "GpuTestSupport.h"
+#include "support/GLPixels.h"
 #include "ffgl/ScopedBindings.h"
 #include "host/GLStateSnapshot.h"
 
-namespace orin::gputest {
+namespace orin::testing {
 namespace {
 
 struct EntryState {
@@ -88,4 +88,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orin::gputest
+}  // namespace orin::testing

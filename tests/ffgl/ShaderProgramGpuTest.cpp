@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "GpuTestSupport.h"
+#include "support/GLPixels.h"
 #include "ffgl/ScreenQuad.h"
 #include "ffgl/ShaderProgram.h"
 #include "host/GLContext.h"
 
-namespace orin::gputest {
+namespace orin::testing {
 namespace {
 
 constexpr RgbaF kBackground{0.f, 0.f, 1.f, 1.f};
@@ -188,4 +188,4 @@ TEST_F(SharedProgramTest, ReleaseUnderAnotherContextLeavesThatContextsProgramsAl
 }
 
 }  // namespace
-}  // namespace orin::gputest
+}  // namespace orin::testing

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 float fract(float x) { return x - std::floor(x); }
@@ -48,4 +48,4 @@ float wrappedDistance(float a, float b) {
     return std::fmin(d, 1.0f - d);
 }
 
-}  // namespace orin::test
+}  // namespace orin::testing

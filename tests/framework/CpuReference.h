@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace orin::test {
+namespace orin::testing {
 
 float hash11(float p);
 float hash21(float px, float py);
@@ -16,4 +16,4 @@ std::array<float, 3> hash32(float px, float py);
 // counts as close.
 float wrappedDistance(float a, float b);
 
-}  // namespace orin::test
+}  // namespace orin::testing

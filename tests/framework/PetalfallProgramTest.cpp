@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "GlTestContext.h"
+#include "support/GLTest.h"
 #include "ShaderTestProgram.h"
 #include "petalfall_glsl.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 const char* const kMinimalEffect = "void main() { fragColor = srcPM(i_uv / maxUV); }\n";
@@ -74,7 +74,7 @@ TEST_P(AssembledProgramCompiles, UnderReferenceCompiler) {
 }
 
 TEST_P(AssembledProgramCompiles, OnLlvmpipe) {
-    ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+    ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
     const ProgramCase& c = GetParam();
     ShaderTestProgram program(effectProgramText(c.effect, c.switches, c.parameters()));
     EXPECT_TRUE(program.ok()) << program.log();
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 class PetalfallGpuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!GlTestContext::acquire()) return;
+        if (!GLTest::processContext()) return;
         program_ = new ShaderTestProgram(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
     }
     static void TearDownTestSuite() {
@@ -104,7 +104,7 @@ protected:
         program_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+        ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
         ASSERT_TRUE(program_->ok()) << program_->log();
         const std::pair<const char*, float> defaults[] = {
             {"Palette", 0.0f}, {"Size", 0.085f}, {"Density", 0.45f}, {"Drift", 0.66f},
@@ -197,9 +197,9 @@ TEST_F(PetalfallGpuTest, PaletteIndexIsRoundedAndClamped) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 // Renders programs of the effect over the same scene: a person in the middle
@@ -276,7 +276,7 @@ const FlowerScene::Settings kFlowerSettings[] = {
 // passes the largest density threshold; the others are transparent there.
 // Drawing all of them must give exactly the same picture.
 TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing) {
-    ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+    ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
     std::string allCandidates = glsl::petalfall;
     const std::string selection = "if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);";
     const size_t at = allCandidates.find(selection);
@@ -310,7 +310,7 @@ TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing
 // petals out by algebra on the vectors; it must draw the same flowers, to
 // within rounding: no channel 2/255 apart, and hardly any 1/255 apart.
 TEST(PetalfallFlowerCells, MatchTheFlowersWrittenPlainly) {
-    ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+    ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
     ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
     ShaderTestProgram plain(effectProgramText(glsl::petalfall_plain, {true, true}, petalfallParameters()));
     ASSERT_TRUE(effect.ok()) << effect.log();
@@ -339,4 +339,4 @@ TEST(PetalfallFlowerCells, MatchTheFlowersWrittenPlainly) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

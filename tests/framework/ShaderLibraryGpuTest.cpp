@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "CpuReference.h"
-#include "GlTestContext.h"
+#include "support/GLTest.h"
 #include "ShaderTestProgram.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 std::unique_ptr<ShaderTestProgram> buildLibraryProgram(const std::string& effect) {
@@ -32,7 +32,7 @@ bool near(const Rgba& actual, const Rgba& expected, float eps) {
 
 class LibraryGpuTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error(); }
+    void SetUp() override { ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError(); }
 };
 
 // ---- hashes ----
@@ -338,4 +338,4 @@ TEST_F(FieldGpuTest, MaskFollowsScopeAndSource) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

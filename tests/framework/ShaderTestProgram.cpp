@@ -1,6 +1,6 @@
 #include "ShaderTestProgram.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 const char* const kVertexText = R"(#version 410 core
@@ -194,4 +194,4 @@ std::vector<Rgba> ShaderTestProgram::render(int width, int height) {
     return pixels;
 }
 
-}  // namespace orin::test
+}  // namespace orin::testing

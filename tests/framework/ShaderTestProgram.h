@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orin::test {
+namespace orin::testing {
 
 // "#version 410 core" and the standard uniforms, as the SDK puts them in front
 // of every effect program.
@@ -80,4 +80,4 @@ private:
     std::string log_;
 };
 
-}  // namespace orin::test
+}  // namespace orin::testing

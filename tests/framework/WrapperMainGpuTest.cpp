@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "GlTestContext.h"
+#include "support/GLTest.h"
 #include "ShaderTestProgram.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 const char* const kCoordinateEffect = "void main() { fragColor = vec4(i_uv, fxUV0); }\n";
@@ -24,7 +24,7 @@ float iv(int y) { return (static_cast<float>(y) + 0.5f) / kSize * kMaxV; }
 class WrapperGpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(GlTestContext::acquire(), nullptr) << GlTestContext::error();
+        ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
         program_ = std::make_unique<ShaderTestProgram>(
             effectProgramText(kCoordinateEffect, {true, true}, libraryParameters()));
         ASSERT_TRUE(program_->ok()) << program_->log();
@@ -166,4 +166,4 @@ TEST_F(WrapperGpuTest, MotionRevealBlendsTowardsTheInput) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

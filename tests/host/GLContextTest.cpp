@@ -4,11 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "GLTestFixture.h"
+#include "support/GLTest.h"
 
 namespace orin::host::testing {
 namespace {
 
+using orin::testing::GLTest;
 using ::testing::HasSubstr;
 
 using GLContextTest = GLTest;

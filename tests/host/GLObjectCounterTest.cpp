@@ -5,12 +5,13 @@
 
 #include <functional>
 
-#include "GLTestFixture.h"
+#include "support/GLTest.h"
 #include "host/GLObjectCounter.h"
 
 namespace orin::host::testing {
 namespace {
 
+using orin::testing::GLTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;

@@ -8,12 +8,13 @@
 #include <functional>
 #include <set>
 
-#include "GLTestFixture.h"
+#include "support/GLTest.h"
 #include "host/GLStateSnapshot.h"
 
 namespace orin::host::testing {
 namespace {
 
+using orin::testing::GLTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <limits>
 
-#include "GLTestFixture.h"
-#include "fake_modules/FakeEffectProbe.h"
+#include "support/GLTest.h"
+#include "support/modules/FakeEffectProbe.h"
 #include "host/OrinHost.h"
 
 namespace orin::host::testing {
 namespace {
+
+using orin::testing::GLTest;
 
 using namespace ffgl;
 using media::Image;

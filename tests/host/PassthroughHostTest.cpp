@@ -15,9 +15,9 @@ using media::makeDemoFrame;
 using media::toPremultiplied;
 using ::testing::IsEmpty;
 
-class PassthroughHost : public PluginTest, public ::testing::WithParamInterface<std::uint32_t> {
+class PassthroughHost : public orin::testing::PluginTest, public ::testing::WithParamInterface<std::uint32_t> {
 protected:
-    std::string modulePath() const override { return passthroughModulePath(); }
+    std::string modulePath() const override { return orin::testing::passthroughModulePath(); }
 };
 
 TEST_P(PassthroughHost, ReturnsTheInputPictureExactly) {

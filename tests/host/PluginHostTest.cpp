@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "GLTestFixture.h"
-#include "fake_modules/FakeEffectProbe.h"
+#include "support/GLTest.h"
+#include "support/modules/FakeEffectProbe.h"
 #include "host/OrinHost.h"
 
 namespace orin::host::testing {
 namespace {
+
+using orin::testing::GLTest;
 
 using namespace ffgl;
 using media::Image;

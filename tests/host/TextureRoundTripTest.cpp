@@ -9,13 +9,15 @@
 #include <limits>
 #include <vector>
 
-#include "GLTestFixture.h"
+#include "support/GLTest.h"
 #include "host/HostError.h"
 #include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
 
 namespace orin::host::testing {
 namespace {
+
+using orin::testing::GLTest;
 
 using media::Image;
 using media::premultiplyChannel;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 using ffgl::FF_FAIL;
@@ -286,4 +286,4 @@ TEST_F(BoundaryTest, AnswersTheOptionalCallsAHostMakes) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
 #ifndef ORIN_EXPECT_HOST_CLOCK
 #error "build with ORIN_EXPECT_HOST_CLOCK=0 or 1"
 #endif
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 struct Uniforms {
@@ -125,4 +125,4 @@ TEST_F(ClockTest, SettingTheVariableLaterChangesNothing) {
 #endif
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr std::uint32_t kWidth = 64, kHeight = 36;
@@ -126,4 +126,4 @@ TEST_F(ContextFaultTest, AnInstanceNeedsAContextToBeMade) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr std::uint32_t kWidth = 128;
@@ -136,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(Origins, DebrisViewportTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr std::uint32_t kWidth = 96;
@@ -225,4 +225,4 @@ TEST_F(HostStateTest, FramesComeOutAsFromACleanEntryAndTheHostStateStays) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr int kColumns = 24;
@@ -159,4 +159,4 @@ TEST_F(MainPassWiringTest, OnlyOutputsAboveFourMillionPixelsGetTheInertiaField) 
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr std::uint32_t kWidth = 48, kHeight = 27;
@@ -63,4 +63,4 @@ TEST_F(ModuleLifetimeTest, DeinitialiseWithInstancesAliveLeavesThemWorking) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

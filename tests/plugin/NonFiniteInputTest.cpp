@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 // A 4:1 picture: the fields (480 texels wide) get 120 rows, under half those
@@ -149,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(BadFrames, NonFiniteInputTest, ::testing::ValuesIn(kNon
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

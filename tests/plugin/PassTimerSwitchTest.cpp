@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "host/StandardErrorCapture.h"
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
 #ifndef ORIN_EXPECT_PASS_TIMES
 #error "define ORIN_EXPECT_PASS_TIMES to 1 (variable set) or 0"
 #endif
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 class PassTimerSwitchTest : public PluginFixture {};
@@ -54,4 +54,4 @@ TEST_F(PassTimerSwitchTest, TheSwitchIsReadWhenTheModuleLoads) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/PluginFixture.h"
+#include "PluginFixture.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 constexpr std::uint32_t kWidth = 192;
@@ -291,4 +291,4 @@ TEST_F(PetalfallRenderTest, ReinstantiatingLeavesNoGLObjectBehind) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

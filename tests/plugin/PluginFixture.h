@@ -9,12 +9,12 @@
 #include <string>
 
 #include "host/OrinHost.h"
+#include "support/PluginTestSupport.h"
 
-namespace orin::test {
+namespace orin::testing {
 
-// Paths of the modules built in this tree.
-inline std::string petalfallModulePath() { return ORIN_PETALFALL_MODULE; }
-inline std::string passthroughModulePath() { return ORIN_PASSTHROUGH_MODULE; }
+// Paths of the test modules built in this tree (the real plugin's and the
+// pass-through's: support/PluginTestSupport.h).
 inline std::string clockProbeModulePath() { return ORIN_CLOCKPROBE_MODULE; }
 inline std::string wiringProbeModulePath() { return ORIN_WIRINGPROBE_MODULE; }
 
@@ -51,4 +51,4 @@ inline void expectCleanFrame(const host::FrameResult& frame) {
     for (const std::string& issue : frame.issues) ADD_FAILURE() << issue;
 }
 
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -1,4 +1,4 @@
-#include "plugin/RenderComparison.h"
+#include "RenderComparison.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "media/PngIO.h"
 
-namespace orin::test {
+namespace orin::testing {
 
 PictureDifference comparePictures(const media::Image& rendered, const media::Image& recorded) {
     PictureDifference d;
@@ -78,4 +78,4 @@ std::string keepFailedRender(const std::string& folder, const std::string& name,
     }
 }
 
-}  // namespace orin::test
+}  // namespace orin::testing

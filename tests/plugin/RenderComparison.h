@@ -8,7 +8,7 @@
 
 #include "media/Image.h"
 
-namespace orin::test {
+namespace orin::testing {
 
 // How far a rendered frame is from its recording, channel by channel.
 struct PictureDifference {
@@ -38,4 +38,4 @@ media::Image differencePicture(const media::Image& rendered, const media::Image&
 std::string keepFailedRender(const std::string& folder, const std::string& name, const media::Image& rendered,
                              const media::Image& recorded);
 
-}  // namespace orin::test
+}  // namespace orin::testing

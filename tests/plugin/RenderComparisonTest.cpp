@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/TempFolder.h"
+#include "support/TempFolder.h"
 #include "media/PngIO.h"
-#include "plugin/RenderComparison.h"
+#include "RenderComparison.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 TEST(ToleranceRule, AllowsRoundingStepsOnly) {
@@ -44,7 +44,7 @@ TEST(ToleranceRule, AllowsRoundingStepsOnly) {
 }
 
 TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
-    host::testing::TempFolder scratch;
+    TempFolder scratch;
     media::Image recorded(4, 3);
     std::fill(recorded.pixels.begin(), recorded.pixels.end(), std::uint8_t(80));
     media::Image rendered = recorded;
@@ -67,4 +67,4 @@ TEST(FailedRender, KeepsTheFrameAndItsDifferenceAndNamesThem) {
 }
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

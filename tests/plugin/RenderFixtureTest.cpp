@@ -35,12 +35,12 @@
 #include <utility>
 #include <vector>
 
-#include "host/TempFolder.h"
+#include "support/TempFolder.h"
 #include "media/PngIO.h"
-#include "plugin/PluginFixture.h"
-#include "plugin/RenderComparison.h"
+#include "PluginFixture.h"
+#include "RenderComparison.h"
 
-namespace orin::test {
+namespace orin::testing {
 namespace {
 
 // How a rendered frame may differ from its recording.
@@ -203,4 +203,4 @@ INSTANTIATE_TEST_SUITE_P(Renders, RenderFixtureTest, ::testing::ValuesIn(fixture
                          [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orin::test
+}  // namespace orin::testing

@@ -1,0 +1,201 @@
+// Video files through FFmpeg's libraries: what VideoWriter encodes,
+// VideoReader gives back in order with its timestamps, alpha kept where the
+// codec carries it and opaque otherwise; missing encoders, sizes a codec
+// refuses and cut files are refused with the cause named.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/FootageFiles.h"
+#include "support/TempFolder.h"
+#include "media/MediaError.h"
+#include "media/VideoReader.h"
+#include "media/VideoWriter.h"
+#include "tools/render/PendingFile.h"
+
+namespace orin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using media::VideoFormat;
+using media::videoFormatForPath;
+using media::VideoFrame;
+using media::VideoReader;
+using media::VideoWriter;
+using render::PendingFile;
+using ::testing::HasSubstr;
+
+// Frame `index` of a small moving test picture: colour bands that shift
+// with the frame, alpha rising from 0 at the left to 255 at the right in
+// the lower half (the upper half opaque). Straight alpha.
+media::Image testPicture(std::uint32_t width, std::uint32_t height, int index) {
+    media::Image picture(width, height, false);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = picture.at(x, y);
+            const std::uint32_t band = (x / 8 + std::uint32_t(index)) % 4;
+            p[0] = std::uint8_t(band == 0 ? 230 : band == 1 ? 40 : 120);
+            p[1] = std::uint8_t(band == 2 ? 210 : 60 + y * 2);
+            p[2] = std::uint8_t(band == 3 ? 240 : 30);
+            p[3] = y < height / 2 ? 255 : std::uint8_t(x * 255 / (width - 1));
+        }
+    return picture;
+}
+
+const VideoFormat kVp9Alpha{"webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, "VP9 with alpha"};
+
+struct ClipCase {
+    const char* name;
+    const char* file;
+    const VideoFormat* format;
+    // Largest and mean difference of a premultiplied channel.
+    int worst;
+    double mean;
+};
+
+std::vector<std::int64_t> kTicks = {0, 1, 2, 4, 5};  // in 1/25 s: one frame missing, as in variable-rate footage
+
+void writeClip(const std::string& path, const VideoFormat& format, std::uint32_t width, std::uint32_t height) {
+    VideoWriter writer(path, format, width, height, AVRational{1, 25}, AVRational{25, 1});
+    for (std::size_t i = 0; i < kTicks.size(); ++i)
+        writer.write(media::toPremultiplied(testPicture(width, height, int(i))), kTicks[i]);
+    writer.finish();
+}
+
+class VideoRoundTrip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(VideoRoundTrip, FramesComeBackInOrderWithTheirTimes) {
+    const ClipCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / c.file;
+    writeClip(path, *c.format, 64, 36);
+
+    VideoReader reader(path);
+    EXPECT_EQ(reader.width(), 64u);
+    EXPECT_EQ(reader.height(), 36u);
+    EXPECT_EQ(reader.frameCount(), std::int64_t(kTicks.size()));
+    VideoFrame frame;
+    std::size_t count = 0;
+    while (reader.read(frame)) {
+        ASSERT_LT(count, kTicks.size());
+        EXPECT_NEAR(frame.seconds, double(kTicks[count]) / 25.0, 1e-3) << "frame " << count;
+        const media::Image source = testPicture(64, 36, int(count));
+        // Opaque formats lay the picture over black: the premultiplied
+        // colour with alpha 255.
+        media::Image expected = media::toPremultiplied(source);
+        if (!c.format->alpha)
+            for (std::size_t i = 3; i < expected.pixels.size(); i += 4) expected.pixels[i] = 255;
+        int worst = 0;
+        double sum = 0;
+        for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+            const int difference = std::abs(int(frame.picture.pixels[i]) - int(expected.pixels[i]));
+            worst = std::max(worst, difference);
+            sum += difference;
+        }
+        EXPECT_LE(worst, c.worst) << "frame " << count;
+        EXPECT_LE(sum / double(expected.pixels.size()), c.mean) << "frame " << count;
+        // Bottom left: alpha 0 in the picture; bottom right: 255 (lossy
+        // codecs compress alpha too).
+        const int alphaSlack = c.worst ? 3 : 0;
+        EXPECT_NEAR(frame.picture.at(0, 35)[3], c.format->alpha ? 0 : 255, alphaSlack) << "frame " << count;
+        EXPECT_NEAR(frame.picture.at(63, 35)[3], 255, alphaSlack) << "frame " << count;
+        EXPECT_TRUE(frame.picture.premultiplied);
+        ++count;
+    }
+    EXPECT_EQ(count, kTicks.size());
+}
+
+// FFV1 stores RGBA and is exact. ProRes 4444 loses only YUV rounding.
+// H.264 and VP9 halve the chroma resolution, which smears the saturated
+// band edges of this tiny picture (the largest differences), and compress.
+INSTANTIATE_TEST_SUITE_P(Formats, VideoRoundTrip,
+                         ::testing::Values(ClipCase{"Ffv1", "a.mkv", videoFormatForPath("a.mkv"), 0, 0.0},
+                                           ClipCase{"ProRes4444", "a.mov", videoFormatForPath("a.mov"), 6, 1.5},
+                                           ClipCase{"H264", "a.mp4", videoFormatForPath("a.mp4"), 110, 6.0},
+                                           ClipCase{"Vp9Alpha", "a.webm", &kVp9Alpha, 110, 6.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VideoWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
+    TempFolder folder;
+    const VideoFormat missing{"matroska", "no-such-encoder", AV_PIX_FMT_BGRA, true, "Imaginary"};
+    struct Case {
+        const VideoFormat& format;
+        std::uint32_t width, height;
+        std::string path;
+        const char* message;
+    };
+    for (const Case& c : {Case{missing, 16, 16, folder / "a.mkv", "has no no-such-encoder encoder"},
+                          Case{*videoFormatForPath("a.mp4"), 15, 9, folder / "b.mp4", "needs an even width and height"},
+                          Case{*videoFormatForPath("a.mkv"), 16, 16, folder / "no/such/folder/c.mkv", "cannot create"}}) {
+        try {
+            VideoWriter(c.path, c.format, c.width, c.height, AVRational{1, 25}, AVRational{25, 1});
+            ADD_FAILURE() << c.path << " accepted";
+        } catch (const media::MediaError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.message));
+        }
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+}
+
+TEST(VideoReader, RefusesCutAndForeignFilesNamingThem) {
+    TempFolder folder;
+    writeClip(folder / "whole.mkv", *videoFormatForPath("a.mkv"), 64, 36);
+    writeClip(folder / "whole.mov", *videoFormatForPath("a.mov"), 64, 36);
+    writeClip(folder / "whole.mp4", *videoFormatForPath("a.mp4"), 64, 36);
+    for (const char* name : {"whole.mkv", "whole.mov", "whole.mp4"}) {
+        std::vector<std::uint8_t> bytes = readBytes(folder / name);
+        bytes.resize(bytes.size() * 2 / 3);
+        writeBytes(folder / (std::string("cut-") + name), bytes);
+    }
+    writeBytes(folder / "text.mp4", {'n', 'o', 't', ' ', 'a', ' ', 'v', 'i', 'd', 'e', 'o', '\n'});
+    struct Case {
+        std::string file;
+        const char* message;
+    };
+    // The MOV has its index at the end (cut off with it), the MP4 at the
+    // start (and declares more frames than the file holds).
+    for (const Case& c : {Case{"cut-whole.mkv", "truncated"}, Case{"cut-whole.mov", "truncated"},
+                          Case{"cut-whole.mp4", "truncated"},
+                          Case{"text.mp4", "is not a video file that can be read"},
+                          Case{"missing.mp4", "cannot open"}}) {
+        const std::string path = folder / c.file;
+        try {
+            VideoReader reader(path);
+            VideoFrame frame;
+            while (reader.read(frame)) {
+            }
+            ADD_FAILURE() << c.file << " accepted";
+        } catch (const media::MediaError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(path));
+            EXPECT_THAT(error.what(), HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(PendingFile, TheFinalNameAppearsOnlyOnCommit) {
+    TempFolder folder;
+    const std::string final = folder / "sub/out.mkv";
+    std::string temporary;
+    {
+        PendingFile file(final);
+        temporary = file.temporaryPath();
+        EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(final).parent_path());
+        writeBytes(temporary, {1, 2, 3});
+        EXPECT_FALSE(fs::exists(final));
+    }
+    EXPECT_FALSE(fs::exists(temporary)) << "an owner gone without commit removes its file";
+    EXPECT_FALSE(fs::exists(final));
+
+    writeBytes(final, {9});
+    PendingFile file(final);
+    writeBytes(file.temporaryPath(), {1, 2, 3});
+    EXPECT_EQ(readBytes(final), std::vector<std::uint8_t>{9}) << "an earlier file stays until the new one is complete";
+    file.commit();
+    EXPECT_EQ(readBytes(final), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(fs::exists(file.temporaryPath()));
+}
+
+}  // namespace
+}  // namespace orin::testing
