@@ -12,9 +12,10 @@
 // host that alternates contexts every frame does not make new ones each
 // time. At the start of each frame it asks whether one of its names is
 // still a query; when not (the host destroyed its context and got a new one
-// under the same handle), it makes the set again. It is on when the environment variable "FX_PASS_TIMES" exists,
-// whatever its value, when the library is loaded; later changes to the
-// environment have no effect. Off, it does nothing at all.
+// under the same handle), it makes the set again. It is on when the
+// environment variable "FX_PASS_TIMES" exists, whatever its value, when the
+// library is loaded; later changes to the environment have no effect. Off,
+// it does nothing at all.
 #pragma once
 
 #include <array>

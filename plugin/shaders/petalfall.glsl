@@ -56,16 +56,19 @@ vec4 petalfall(vec2 q, float R, vec3 base, vec3 tip, vec3 inner, float aa) {
     return over(res, vec4(tip * h, h));
 }
 
-// Candidate k (0..8, rows of three from the bottom) of the 3 x 3 cells
-// around a pixel in one layer's grid: the cell id, its hash and the centre
-// of the flower it may carry before its sideways sway, which flowerSway
-// adds. Every value is computed as a plain loop over the cells computes it,
-// so the hash sees exactly the same input.
-void flowerCell(int k, vec2 id0, float fl, float cell, vec2 vel, out vec2 id, out vec3 h, out vec2 c) {
-    id = id0 + vec2(float(k % 3 - 1), float(k / 3 - 1));
+// The cell at `offset` (-1..1 each way) from a pixel's cell in one layer's
+// grid: the cell id, its hash and the centre of the flower it may carry
+// before its sideways sway, which flowerSway adds. Every value is computed
+// as a plain loop over the cells computes it, so the hash sees exactly the
+// same input. Candidate bits number the 3 x 3 cells k = 0..8 in rows of
+// three from the bottom (flowerBit, flowerOffset).
+void flowerCell(ivec2 offset, vec2 id0, float fl, float cell, vec2 vel, out vec2 id, out vec3 h, out vec2 c) {
+    id = id0 + vec2(offset);
     h = hash32(id + 13.0 * fl);
     c = (id + 0.25 + 0.5 * h.xy) * cell + vel * time;
 }
+int flowerBit(ivec2 offset) { return (offset.y + 1) * 3 + offset.x + 1; }
+ivec2 flowerOffset(int k) { return ivec2(k % 3, k / 3) - 1; }
 vec2 flowerSway(vec3 h, float cell) {
     return vec2(sin(time * 0.7 + h.z * 6.0) * cell * 0.1, 0.0);
 }
@@ -108,22 +111,35 @@ FlowerGrid flowerGrid(int layer, vec2 P) {
     return g;
 }
 
-// The first sweep over one layer (main explains it): bit k set when
-// candidate k may draw at P.
-uint flowerCandidates(FlowerGrid g, vec2 P) {
+// Candidate bit k when the cell at `offset` may draw at P.
+uint flowerCandidate(FlowerGrid g, vec2 P, ivec2 offset) {
     const float kReach = 1.6 * 1.01;
+    vec2 id, c;
+    vec3 h;
+    flowerCell(offset, g.id0, g.fl, g.cell, g.vel, id, h, c);
+    float reach = g.cell * (0.18 + 0.2 * h.x) * kReach;
+    vec2 d = P - c;
+    d.x = max(abs(d.x) - g.cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
+    bool may = dot(d, d) <= reach * reach && h.z <= Density * 1.75;
+    return may ? 1u << uint(flowerBit(offset)) : 0u;
+}
+
+// The first sweep over one layer (main explains it): bit k set when
+// candidate k may draw at P. The 2 x 2 nearest cells are a loop of fixed
+// length, which the compiler unrolls; the other five cells are visited only
+// where the grid is too coarse for that choice (all9), which a pixel meets
+// only far into the elapsed-time clock.
+uint flowerCandidates(FlowerGrid g, vec2 P) {
     uint candidates = 0u;
-    int visits = g.all9 ? 9 : 4;
-    for (int n = 0; n < visits; ++n) {
-        // The 2 x 2 nearest cells in loop order, or all nine.
-        int k = g.all9 ? n : (g.first.y + 1 + (n >> 1)) * 3 + g.first.x + 1 + (n & 1);
-        vec2 id, c;
-        vec3 h;
-        flowerCell(k, g.id0, g.fl, g.cell, g.vel, id, h, c);
-        float reach = g.cell * (0.18 + 0.2 * h.x) * kReach;
-        vec2 d = P - c;
-        d.x = max(abs(d.x) - g.cell * 0.1 * 1.01, 0.0);  // nearest point of the sway
-        if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);
+    uint nearest = 0u;
+    for (int n = 0; n < 4; ++n) {
+        ivec2 offset = g.first + ivec2(n & 1, n >> 1);
+        nearest |= 1u << uint(flowerBit(offset));
+        candidates |= flowerCandidate(g, P, offset);
+    }
+    if (g.all9) {
+        for (int k = 0; k < 9; ++k)
+            if ((nearest & (1u << uint(k))) == 0u) candidates |= flowerCandidate(g, P, flowerOffset(k));
     }
     return candidates;
 }
@@ -146,7 +162,7 @@ vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
         FlowerGrid g = bit < 9 ? grids[0] : grids[1];
         vec2 id, c;
         vec3 h;
-        flowerCell(bit < 9 ? bit : bit - 9, g.id0, g.fl, g.cell, g.vel, id, h, c);
+        flowerCell(flowerOffset(bit < 9 ? bit : bit - 9), g.id0, g.fl, g.cell, g.vel, id, h, c);
         c += flowerSway(h, g.cell);
         // Cells near the person carry flowers up to 7 times as often.
         // The field has one level: read it there explicitly, as the

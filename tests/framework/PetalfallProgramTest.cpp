@@ -278,10 +278,10 @@ const FlowerScene::Settings kFlowerSettings[] = {
 TEST(PetalfallFlowerCells, DrawingOnlyTheCellsThatCanReachThePixelChangesNothing) {
     ASSERT_NE(GLTest::processContext(), nullptr) << GLTest::processContextError();
     std::string allCandidates = glsl::petalfall;
-    const std::string selection = "if (dot(d, d) <= reach * reach && h.z <= Density * 1.75) candidates |= 1u << uint(k);";
+    const std::string selection = "bool may = dot(d, d) <= reach * reach && h.z <= Density * 1.75;";
     const size_t at = allCandidates.find(selection);
     ASSERT_NE(at, std::string::npos) << "the candidate selection changed: " << selection;
-    allCandidates.replace(at, selection.size(), "candidates |= 1u << uint(k);");
+    allCandidates.replace(at, selection.size(), "bool may = true;");
     ShaderTestProgram effect(effectProgramText(glsl::petalfall, {true, true}, petalfallParameters()));
     ShaderTestProgram unselected(effectProgramText(allCandidates, {true, true}, petalfallParameters()));
     ASSERT_TRUE(effect.ok()) << effect.log();
