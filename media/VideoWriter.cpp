@@ -9,6 +9,7 @@ extern "C" {
 #include <cctype>
 
 #include "media/MediaError.h"
+#include "media/StageTimer.h"
 
 namespace orin::media {
 namespace {
@@ -146,6 +147,7 @@ void VideoWriter::write(const Image& picture, std::int64_t ticks) {
     if (picture.width != width_ || picture.height != height_)
         throw MediaError("'" + path_ + "': a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                         " picture for a " + std::to_string(width_) + "x" + std::to_string(height_) + " video");
+    const StageClock::time_point start = StageClock::now();
     // Video formats with alpha store it straight; without alpha the
     // premultiplied picture is laid over the background: c + b * (1 - a).
     if (format_.alpha) {
@@ -165,6 +167,8 @@ void VideoWriter::write(const Image& picture, std::int64_t ticks) {
     const std::uint8_t* source[4] = {staging_.pixels.data(), nullptr, nullptr, nullptr};
     const int sourceStride[4] = {int(staging_.rowBytes()), 0, 0, 0};
     sws_scale(scaler_.get(), source, sourceStride, 0, int(height_), frame_->data, frame_->linesize);
+    times_.convertSeconds += secondsSince(start);
+    const StageTimer timer(times_.encodeSeconds);
     frame_->pts = ticks;
     status = avcodec_send_frame(encoder_.get(), frame_.get());
     if (status < 0) fail("the encoder refused frame " + std::to_string(frames_), status);
@@ -187,6 +191,7 @@ void VideoWriter::drain(bool flushing) {
 void VideoWriter::finish() {
     if (finished_) return;
     finished_ = true;
+    const StageTimer timer(times_.encodeSeconds);
     int status = avcodec_send_frame(encoder_.get(), nullptr);
     if (status < 0) fail("cannot flush the encoder", status);
     drain(true);
