@@ -185,6 +185,9 @@ void VideoWriter::drain(bool flushing) {
         packet_->stream_index = stream_->index;
         status = av_interleaved_write_frame(muxer_.get(), packet_.get());
         if (status < 0) fail("cannot write to the file", status);
+        // Muxers do not all pass on a failed write of their buffered
+        // output; the file's own error does not wait for the last frame.
+        if (muxer_->pb && muxer_->pb->error < 0) fail("cannot write to the file", muxer_->pb->error);
     }
 }
 
