@@ -42,6 +42,11 @@ constexpr const char* kBuiltPlugin = ORIN_BENCH_PLUGIN_PATH;
 #else
 constexpr const char* kBuiltPlugin = "";
 #endif
+#ifdef ORIN_BENCH_REFERENCE_PATH
+constexpr const char* kBuiltReference = ORIN_BENCH_REFERENCE_PATH;
+#else
+constexpr const char* kBuiltReference = "";
+#endif
 
 struct Options {
     std::uint32_t width = 1920, height = 1080;
@@ -51,12 +56,14 @@ struct Options {
     std::uint32_t repeat = 1;          // tool runs per length; the fastest counts
     std::string tool = kBuiltTool;
     std::string plugin = kBuiltPlugin;
+    std::string memoryPlugin = kBuiltReference;  // for the memory runs
     std::string clip;  // kept between runs when given
 };
 
 const char* kUsage =
     "usage: orin-footage-bench --render [--size WxH] [--warmup N] [--effect-frames N] [--short N] [--long N]\n"
-    "                          [--memory-frames N] [--repeat N] [--clip PATH] [--tool PATH] [--plugin PATH]\n";
+    "                          [--memory-frames N] [--repeat N] [--clip PATH] [--tool PATH] [--plugin PATH]\n"
+    "                          [--memory-plugin PATH]\n";
 
 bool parseOptions(const std::vector<std::string>& args, Options& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -74,6 +81,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o) {
         else if (flag == "--clip") o.clip = value;
         else if (flag == "--tool") o.tool = value;
         else if (flag == "--plugin") o.plugin = value;
+        else if (flag == "--memory-plugin") o.memoryPlugin = value;
         else ok = false;
         if (!ok) return false;
     }
@@ -145,6 +153,7 @@ std::vector<StageRow> measureStages(const Options& o, const std::string& scratch
     std::optional<InputTexture> texture;
     VideoFrame frame;
     Image rendered, straight;
+    std::vector<Image> renderedFrames;
     const std::uint32_t frames = o.warmupFrames + o.effectFrames;
     for (std::uint32_t i = 0; i < frames; ++i) {
         double wall[9] = {}, cpu[9] = {};
@@ -186,38 +195,46 @@ std::vector<StageRow> measureStages(const Options& o, const std::string& scratch
         if (!result.ok) throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(i));
         timed(4, [&] { rendered = target.readImage(); });
 
-        const VideoWriter::StageTimes writeBefore = writer.stageTimes();
-        timed(5, [&] {
-            writer.write(rendered, i);
-            if (i + 1 == frames) writer.finish();  // x264 holds frames back: the rest of its work
-        });
-        const double writeCpu = cpu[5], writeWall = wall[5] > 0 ? wall[5] : 1;
-        wall[5] = 1000.0 * (writer.stageTimes().convertSeconds - writeBefore.convertSeconds);
-        wall[6] = 1000.0 * (writer.stageTimes().encodeSeconds - writeBefore.encodeSeconds);
-        cpu[5] = writeCpu * wall[5] / writeWall;
-        cpu[6] = writeCpu * wall[6] / writeWall;
+        if (i >= o.warmupFrames) renderedFrames.push_back(rendered);
 
         timed(7, [&] { straight = toStraight(rendered); });
         timed(8, [&] { writePng(scratch + "/stage.png", straight); });
 
         if (i < o.warmupFrames) continue;
         for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r == 5 || r == 6) continue;
             rows[r].ms.push_back(wall[r]);
             rows[r].cpuMs.push_back(cpu[r]);
         }
     }
+    // x264 holds frames back (its lookahead) and encodes on threads of its
+    // own: the encoder's figures are its whole work on the measured frames,
+    // conversion and the final flush included, shared out evenly.
+    const double cpuStart = processCpuMs();
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < renderedFrames.size(); ++i) writer.write(renderedFrames[i], std::int64_t(i));
+    writer.finish();
+    const double wall = millisecondsSince(start), cpu = processCpuMs() - cpuStart;
+    const double convert = 1000.0 * writer.stageTimes().convertSeconds, encode = 1000.0 * writer.stageTimes().encodeSeconds;
+    const double count = double(renderedFrames.size());
+    rows[5].ms.assign(1, convert / count);
+    rows[6].ms.assign(1, encode / count);
+    rows[5].cpuMs.assign(1, cpu * convert / wall / count);
+    rows[6].cpuMs.assign(1, cpu * encode / wall / count);
     return rows;
 }
 
 struct ToolRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system, every thread
     long maxResidentKb = 0;
 };
 
 // orin-render with `args`, its output thrown away (its errors kept in
 // scratch/tool-stderr for the message when it fails).
-ToolRun runTool(const Options& o, const std::vector<std::string>& args, const std::string& scratch) {
-    std::vector<std::string> all = {o.tool, "--plugin", o.plugin, "--quiet"};
+ToolRun runTool(const Options& o, const std::string& plugin, const std::vector<std::string>& args,
+               const std::string& scratch) {
+    std::vector<std::string> all = {o.tool, "--plugin", plugin, "--quiet"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -241,6 +258,8 @@ ToolRun runTool(const Options& o, const std::vector<std::string>& args, const st
     ToolRun run;
     run.seconds = millisecondsSince(start) / 1000.0;
     run.maxResidentKb = usage.ru_maxrss;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream in(errors);
         std::stringstream text;
@@ -252,11 +271,12 @@ ToolRun runTool(const Options& o, const std::vector<std::string>& args, const st
 
 // The fastest of `repeat` runs: a run slowed by another process says less
 // about the tool than the fastest.
-ToolRun fastestRun(const Options& o, const std::vector<std::string>& args, const std::string& scratch) {
+ToolRun fastestRun(const Options& o, const std::string& plugin, const std::vector<std::string>& args,
+                   const std::string& scratch) {
     ToolRun best;
     for (std::uint32_t i = 0; i < o.repeat; ++i) {
-        const ToolRun run = runTool(o, args, scratch);
-        if (i == 0 || run.seconds < best.seconds) best.seconds = run.seconds;
+        const ToolRun run = runTool(o, plugin, args, scratch);
+        if (i == 0 || run.seconds < best.seconds) best.seconds = run.seconds, best.cpuSeconds = run.cpuSeconds;
         best.maxResidentKb = std::max(best.maxResidentKb, run.maxResidentKb);
     }
     return best;
@@ -284,45 +304,54 @@ int run(const Options& o, const std::string& scratch) {
         if (r != 7 && r != 8) cpuH264 += cpu;
         if (r != 5 && r != 6) cpuPng += cpu;
     }
-    // However the stages overlap, the CPUs must do all of their work: with
-    // n CPUs a frame takes at least its CPU time / n.
-    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("effect median: %.1f ms; CPU time of a whole frame: H.264 %.0f ms, PNG %.0f ms, so on %u CPUs a frame "
-                "takes at least %.2fx (H.264) and %.2fx (PNG) the effect\n",
-                effect, cpuH264, cpuPng, cpus, std::max(1.0, cpuH264 / cpus / effect),
-                std::max(1.0, cpuPng / cpus / effect));
+    // However the stages overlap, the CPUs must do all of their work. When
+    // the effect alone keeps every CPU busy (llvmpipe runs one thread per
+    // CPU), a whole frame costs at least its CPU time over the effect's.
+    const double effectCpu = median(stages[3].cpuMs);
+    std::printf("effect median: %.1f ms, CPU %.0f ms (%.2f CPUs busy); CPU time of a whole frame: H.264 %.0f ms, "
+                "PNG %.0f ms, so a frame costs at least %.2fx (H.264) and %.2fx (PNG) the effect while it keeps "
+                "every CPU busy\n",
+                effect, effectCpu, effectCpu / effect, cpuH264, cpuPng, cpuH264 / effectCpu, cpuPng / effectCpu);
 
     std::printf("\norin-render on the clip, warm ms per frame = (%u-frame run - %u-frame run) / %u, fastest of %u:\n",
                 o.longRun, o.shortRun, o.longRun - o.shortRun, o.repeat);
-    std::printf("  %-16s %9s %9s %10s %9s %14s\n", "output", "short s", "long s", "ms/frame", "x effect", "peak RSS MB");
+    std::printf("  %-16s %9s %9s %10s %9s %12s\n", "output", "short s", "long s", "ms/frame", "x effect",
+                "CPU ms/frame");
     struct Output {
         const char* name;
         std::string path;
     };
     const Output outputs[] = {{"H.264 -> H.264", scratch + "/out.mp4"}, {"H.264 -> PNG", scratch + "/frames"}};
-    ToolRun shortH264;
     for (const Output& output : outputs) {
         const auto args = [&](std::uint32_t frames) {
             return std::vector<std::string>{"--input", o.clip, "--out", output.path, "--frames", std::to_string(frames)};
         };
-        const ToolRun shortRun = fastestRun(o, args(o.shortRun), scratch);
-        const ToolRun longRun = fastestRun(o, args(o.longRun), scratch);
-        if (&output == &outputs[0]) shortH264 = shortRun;
-        const double perFrame = 1000.0 * (longRun.seconds - shortRun.seconds) / double(o.longRun - o.shortRun);
-        std::printf("  %-16s %9.2f %9.2f %10.1f %9.2f %6.1f / %-6.1f\n", output.name, shortRun.seconds,
-                    longRun.seconds, perFrame, perFrame / effect, shortRun.maxResidentKb / 1024.0,
-                    longRun.maxResidentKb / 1024.0);
+        const ToolRun shortRun = fastestRun(o, o.plugin, args(o.shortRun), scratch);
+        const ToolRun longRun = fastestRun(o, o.plugin, args(o.longRun), scratch);
+        const double frames = double(o.longRun - o.shortRun);
+        const double perFrame = 1000.0 * (longRun.seconds - shortRun.seconds) / frames;
+        std::printf("  %-16s %9.2f %9.2f %10.1f %9.2f %12.1f\n", output.name, shortRun.seconds, longRun.seconds,
+                    perFrame, perFrame / effect, 1000.0 * (longRun.cpuSeconds - shortRun.cpuSeconds) / frames);
         std::error_code ignored;
         fs::remove_all(output.path, ignored);
     }
     if (o.memoryFrames > 0) {
-        const ToolRun longRun = runTool(
-            o, {"--input", o.clip, "--out", scratch + "/memory.mp4", "--frames", std::to_string(o.memoryFrames)},
-            scratch);
-        std::printf("\npeak resident memory, H.264 -> H.264: %u frames %.1f MB, %u frames %.1f MB (%+.1f MB); "
-                    "the long run took %.1f s\n",
-                    o.shortRun, shortH264.maxResidentKb / 1024.0, o.memoryFrames, longRun.maxResidentKb / 1024.0,
-                    (longRun.maxResidentKb - shortH264.maxResidentKb) / 1024.0, longRun.seconds);
+        // The queues and buffers of the tool do not depend on the effect: the
+        // pass-through module stands in for it, so that a long run is short.
+        std::printf("\npeak resident memory of orin-render, MB, with %s:\n", fs::path(o.memoryPlugin).filename().c_str());
+        std::printf("  %-16s %10u %10u %10s\n", "output", o.shortRun, o.memoryFrames, "growth");
+        for (const Output& output : outputs) {
+            const auto args = [&](std::uint32_t frames) {
+                return std::vector<std::string>{"--input", o.clip, "--out", output.path, "--frames",
+                                                std::to_string(frames)};
+            };
+            const ToolRun shortRun = runTool(o, o.memoryPlugin, args(o.shortRun), scratch);
+            const ToolRun longRun = runTool(o, o.memoryPlugin, args(o.memoryFrames), scratch);
+            std::printf("  %-16s %10.1f %10.1f %+10.1f\n", output.name, shortRun.maxResidentKb / 1024.0,
+                        longRun.maxResidentKb / 1024.0, (longRun.maxResidentKb - shortRun.maxResidentKb) / 1024.0);
+            std::error_code ignored;
+            fs::remove_all(output.path, ignored);
+        }
     }
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
@@ -331,6 +360,7 @@ int run(const Options& o, const std::string& scratch) {
 }  // namespace
 
 int runRenderPipelineBench(const std::vector<std::string>& args) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes: the run takes minutes
     Options o;
     if (!parseOptions(args, o)) {
         std::fputs(kUsage, stderr);

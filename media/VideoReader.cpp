@@ -286,9 +286,15 @@ void VideoReader::convert(const AVFrame& decoded, Image& picture) {
     sws_scale(scaler_.get(), decoded.data, decoded.linesize, 0, decoded.height, destination, destinationStride);
     const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(AVPixelFormat(decoded.format));
     const bool alpha = description && (description->flags & AV_PIX_FMT_FLAG_ALPHA);
-    if (!alpha)
+    // Premultiplied in place; an opaque picture already is.
+    if (alpha) {
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[i + c] = premultiplyChannel(picture.pixels[i + c], picture.pixels[i + 3]);
+    } else {
         for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-    picture = toPremultiplied(picture);
+    }
+    picture.premultiplied = true;
     times_.convertSeconds += secondsSince(start);
 }
 

@@ -123,8 +123,11 @@ TEST_F(RenderWorkerFailure, DamagedPacketPartWayStopsTheRunWithOneMessage) {
     std::vector<std::uint8_t> bytes = readBytes(folder / "clip.mp4");
     const auto [offset, size] = packetPlace(folder / "clip.mp4", frames / 2);
     ASSERT_GT(offset, 0);
-    ASSERT_GT(size, 64);
-    for (int i = size / 4; i < size * 3 / 4; ++i) bytes[std::size_t(offset + i)] ^= 0xA5;
+    ASSERT_GT(size, 8);
+    // The packet's first NAL unit claims more bytes than the packet holds
+    // (MP4 stores H.264 as 4-byte lengths, each followed by its unit): the
+    // container is whole, the video data is not.
+    for (int i = 0; i < 4; ++i) bytes[std::size_t(offset + i)] = 0x7F;
     writeBytes(folder / "damaged.mp4", bytes);
 
     for (const std::string out : {"frames", "look.mkv"}) {
