@@ -338,19 +338,30 @@ int run(const Options& o, const std::string& scratch) {
     if (o.memoryFrames > 0) {
         // The queues and buffers of the tool do not depend on the effect: the
         // pass-through module stands in for it, so that a long run is short.
-        std::printf("\npeak resident memory of orin-render, MB, with %s:\n", fs::path(o.memoryPlugin).filename().c_str());
-        std::printf("  %-16s %10u %10u %10s\n", "output", o.shortRun, o.memoryFrames, "growth");
+        // The middle run shows where the start-up (queues filling, the
+        // codecs' frame pools) ends and the level holds.
+        std::vector<std::uint32_t> lengths = {o.shortRun};
+        if (60 > o.shortRun && 60 < o.memoryFrames) lengths.push_back(60);
+        lengths.push_back(o.memoryFrames);
+        std::printf("\npeak resident memory of orin-render, MB, with %s:\n  %-16s",
+                    fs::path(o.memoryPlugin).filename().c_str(), "frames");
+        for (std::uint32_t frames : lengths) std::printf(" %8u", frames);
+        std::printf(" %10s\n", "last-first");
         for (const Output& output : outputs) {
-            const auto args = [&](std::uint32_t frames) {
-                return std::vector<std::string>{"--input", o.clip, "--out", output.path, "--frames",
-                                                std::to_string(frames)};
-            };
-            const ToolRun shortRun = runTool(o, o.memoryPlugin, args(o.shortRun), scratch);
-            const ToolRun longRun = runTool(o, o.memoryPlugin, args(o.memoryFrames), scratch);
-            std::printf("  %-16s %10.1f %10.1f %+10.1f\n", output.name, shortRun.maxResidentKb / 1024.0,
-                        longRun.maxResidentKb / 1024.0, (longRun.maxResidentKb - shortRun.maxResidentKb) / 1024.0);
-            std::error_code ignored;
-            fs::remove_all(output.path, ignored);
+            std::printf("  %-16s", output.name);
+            long first = 0, last = 0;
+            for (std::uint32_t frames : lengths) {
+                const ToolRun run = runTool(o, o.memoryPlugin,
+                                            {"--input", o.clip, "--out", output.path, "--frames", std::to_string(frames)},
+                                            scratch);
+                std::printf(" %8.1f", run.maxResidentKb / 1024.0);
+                std::fflush(stdout);
+                if (frames == lengths.front()) first = run.maxResidentKb;
+                last = run.maxResidentKb;
+                std::error_code ignored;
+                fs::remove_all(output.path, ignored);
+            }
+            std::printf(" %+10.1f\n", (last - first) / 1024.0);
         }
     }
     std::printf("load average at the end: %s\n", loadAverage().c_str());
