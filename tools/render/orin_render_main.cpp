@@ -3,8 +3,6 @@
 // them as PNG files or a video file. Everything that can be checked (command
 // line, input files, plugin, parameters, encoder, output place) is checked
 // before the first frame is rendered.
-#include <malloc.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -306,11 +304,6 @@ int main(int argc, char** argv) {
     }
 
     catchStopSignals();
-    // Frame buffers (8 MB at 1080p) are made on one thread and freed on
-    // another. Above this size they are mapped and unmapped afresh each
-    // time instead of being kept in the threads' heaps, where they would
-    // scatter and the resident memory would creep up over a long run.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     try {
         prepare(job);
     } catch (const std::exception& error) {
