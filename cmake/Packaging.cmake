@@ -12,6 +12,9 @@ set(ORIN_INSTALLED_TOOLS orin-render orin-live orin-soak)
 # of the default build: help2man is only needed to package.
 find_program(ORIN_HELP2MAN help2man)
 add_custom_target(orin_man_pages)
+# Everything the package holds, built: what scripts/package.sh builds.
+add_custom_target(orin_package_files)
+add_dependencies(orin_package_files orin_man_pages Orin_Petalfall)
 set(orin_man_dir ${PROJECT_BINARY_DIR}/man)
 
 foreach(tool IN LISTS ORIN_INSTALLED_TOOLS)
@@ -19,6 +22,7 @@ foreach(tool IN LISTS ORIN_INSTALLED_TOOLS)
     continue()
   endif()
   install(TARGETS ${tool} RUNTIME DESTINATION ${ORIN_INSTALL_BINDIR})
+  add_dependencies(orin_package_files ${tool})
   set(page ${orin_man_dir}/${tool}.1.gz)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${ORIN_HELP2MAN} -DTOOL=$<TARGET_FILE:${tool}>
