@@ -57,10 +57,12 @@ trap 'rm -rf "$work"' EXIT
 
 # The guide as plain text for Windows: headings underlined, links as their
 # text (web links with the address after them), pictures left out (the zip
-# has none), no Markdown marks; CRLF line ends.
+# has none), commands without their fences, no Markdown marks; CRLF line
+# ends.
 guide_as_text() {
     awk '
-        /^!\[/ { next }                                  # a picture on a line of its own
+        /^!\[/ { next }        # a picture on a line of its own
+        /^ *```/ { next }     # the fences around commands
         {
             line = $0
             while (match(line, /\[[^]]*\]\([^)]*\)/)) {
