@@ -1,0 +1,72 @@
+// Produces items on a worker thread ahead of the thread that uses them:
+// a video decoder keeps the next few frames ready while the GL thread
+// renders, so rendering never waits on decoding unless decoding is the
+// slower of the two. At most `depth` items wait, so memory stays bounded
+// whatever the length of the input.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include "media/BoundedQueue.h"
+
+namespace orin::media {
+
+template <typename Item>
+class ReadAhead {
+public:
+    // Calls produce(item) on a worker thread, keeping up to `depth` items
+    // ready. produce returns false at the end of the input; an exception it
+    // throws is rethrown by next() once the items produced before it have
+    // been handed out.
+    ReadAhead(std::function<bool(Item&)> produce, std::size_t depth)
+        : produce_(std::move(produce)), queue_(depth), worker_([this] { run(); }) {}
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Stops the worker (it finishes the item it is producing) and joins.
+    ~ReadAhead() { stop(); }
+
+    // Waits for the next item. False at the end of the input (and after
+    // stop()); rethrows the worker's error, on this and every later call.
+    bool next(Item& item) {
+        if (queue_.pop(item)) return true;
+        // The worker stored its error before closing the queue, and pop
+        // saw the close under the queue's lock: the store is visible here.
+        if (error_) std::rethrow_exception(error_);
+        return false;
+    }
+
+    // Stops and joins the worker now; items not yet handed out are dropped.
+    // Safe to call more than once.
+    void stop() {
+        queue_.closeAndClear();
+        if (worker_.joinable()) worker_.join();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            Item item{};
+            try {
+                if (!produce_(item)) break;
+            } catch (...) {
+                error_ = std::current_exception();
+                break;
+            }
+            if (!queue_.push(std::move(item))) return;  // stopped
+        }
+        queue_.close();
+    }
+
+    std::function<bool(Item&)> produce_;
+    std::exception_ptr error_;
+    BoundedQueue<Item> queue_;
+    std::thread worker_;  // last: starts once everything it uses exists
+};
+
+}  // namespace orin::media

@@ -1,0 +1,193 @@
+// The worker queues that move decoding and encoding off the GL thread:
+// items keep their order, a worker's error reaches the caller after the
+// items made before it, the number of items in flight stays bounded, and
+// stopping early neither hangs nor runs the rest of the work.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "media/ReadAhead.h"
+#include "media/WriteBehind.h"
+
+namespace orin::media {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A door the worker waits at until the test opens it.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        open_.wait(lock, [&] { return isOpen_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        isOpen_ = true;
+        open_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    bool isOpen_ = false;
+};
+
+// Waits (briefly) until `done` holds; the worker threads need a moment.
+template <typename Condition>
+bool eventually(Condition done) {
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+std::vector<int> drain(ReadAhead<int>& reader) {
+    std::vector<int> items;
+    int item = 0;
+    while (reader.next(item)) items.push_back(item);
+    return items;
+}
+
+TEST(ReadAheadTest, HandsOutEveryItemInOrderThenTheEnd) {
+    int counter = 0;
+    ReadAhead<int> reader([&](int& item) { return (item = counter++) < 5; }, 2);
+    EXPECT_THAT(drain(reader), ElementsAre(0, 1, 2, 3, 4));
+    int item = -1;
+    EXPECT_FALSE(reader.next(item)) << "the end stays the end";
+}
+
+TEST(ReadAheadTest, AnErrorArrivesAfterTheItemsMadeBeforeIt) {
+    int counter = 0;
+    ReadAhead<int> reader(
+        [&](int& item) {
+            if (counter == 3) throw std::runtime_error("damaged packet");
+            item = counter++;
+            return true;
+        },
+        8);
+    std::vector<int> items;
+    int item = 0;
+    try {
+        while (reader.next(item)) items.push_back(item);
+        FAIL() << "the worker's error was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "damaged packet");
+    }
+    EXPECT_THAT(items, ElementsAre(0, 1, 2));
+    EXPECT_THROW(reader.next(item), std::runtime_error) << "a later call must not report a clean end";
+}
+
+TEST(ReadAheadTest, ProducesAtMostDepthItemsAheadOfTheReader) {
+    std::atomic<int> produced{0};
+    ReadAhead<int> reader([&](int& item) { return (item = produced++), true; }, 3);
+    // Three wait in the queue and the worker holds a fourth it cannot push.
+    ASSERT_TRUE(eventually([&] { return produced.load() == 4; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(produced.load(), 4);
+    int item = 0;
+    ASSERT_TRUE(reader.next(item));
+    EXPECT_EQ(item, 0);
+    EXPECT_TRUE(eventually([&] { return produced.load() == 5; }));
+}
+
+TEST(ReadAheadTest, StoppingAnEndlessProducerReturnsAndEndsTheItems) {
+    std::atomic<int> produced{0};
+    ReadAhead<int> reader([&](int& item) { return (item = produced++), true; }, 2);
+    ASSERT_TRUE(eventually([&] { return produced.load() >= 3; }));
+    reader.stop();
+    reader.stop();
+    int item = 0;
+    EXPECT_FALSE(reader.next(item));
+    const int afterStop = produced.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(produced.load(), afterStop) << "the worker still runs after stop";
+}
+
+TEST(WriteBehindTest, ConsumesEveryItemInOrderByFinish) {
+    std::vector<int> written;
+    WriteBehind<int> writer([&](int& item) { written.push_back(item); }, 2);
+    for (int i = 0; i < 6; ++i) writer.push(i);
+    writer.finish();
+    EXPECT_THAT(written, ElementsAre(0, 1, 2, 3, 4, 5));
+    EXPECT_NO_THROW(writer.finish());
+    EXPECT_THROW(writer.push(6), std::logic_error);
+}
+
+TEST(WriteBehindTest, AFailedWriteStopsTheWorkerAndReachesTheCaller) {
+    std::vector<int> written;
+    WriteBehind<int> writer(
+        [&](int& item) {
+            if (item == 2) throw std::runtime_error("disk full");
+            written.push_back(item);
+        },
+        4);
+    // The failure is reported by a later push, or at the latest by finish.
+    bool reported = false;
+    try {
+        for (int i = 0; i < 100; ++i) writer.push(i);
+        writer.finish();
+    } catch (const std::runtime_error& error) {
+        reported = true;
+        EXPECT_STREQ(error.what(), "disk full");
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_THROW(writer.finish(), std::runtime_error);
+    EXPECT_THAT(written, ElementsAre(0, 1)) << "items after the failure must not be written";
+}
+
+TEST(WriteBehindTest, PushWaitsWhileDepthItemsWait) {
+    Gate gate;
+    std::atomic<int> consumed{0};
+    WriteBehind<int> writer(
+        [&](int&) {
+            gate.wait();
+            ++consumed;
+        },
+        2);
+    writer.push(0);  // taken by the worker, which waits at the gate
+    std::atomic<int> pushed{1};
+    std::thread producer([&] {
+        for (int i = 1; i < 4; ++i) {
+            writer.push(i);
+            ++pushed;
+        }
+    });
+    // Items 1 and 2 wait in the queue; item 3 cannot be queued yet.
+    ASSERT_TRUE(eventually([&] { return pushed.load() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(pushed.load(), 3);
+    gate.open();
+    producer.join();
+    writer.finish();
+    EXPECT_EQ(consumed.load(), 4);
+}
+
+TEST(WriteBehindTest, DestroyingDropsWhatWaitsWithoutWritingIt) {
+    Gate gate;
+    std::atomic<int> consumed{0};
+    std::thread opener;
+    {
+        WriteBehind<int> writer(
+            [&](int&) {
+                gate.wait();
+                ++consumed;
+            },
+            8);
+        for (int i = 0; i < 5; ++i) writer.push(i);
+        opener = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            gate.open();
+        });
+    }  // the destructor waits for the item being written and drops the rest
+    opener.join();
+    EXPECT_LE(consumed.load(), 1);
+}
+
+}  // namespace
+}  // namespace orin::media
