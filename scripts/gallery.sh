@@ -69,6 +69,8 @@ render_run() {
     "$render" --quiet --out "$work/$folder" --frames $((last + 1)) --fps "$fps" --size "$size" "$@" </dev/null
 }
 
+stage='#141414'  # the sheets' background
+
 # Lays tiles out into one sheet, on a dark stage, as a palette PNG.
 #   sheet <output.png> <title> <columns> (<label> <picture>)...
 sheet() {
@@ -79,10 +81,13 @@ sheet() {
         inputs+=(-label "$1" "$2")
         shift 2
     done
-    local tile=${size%x*}x${size#*x}
-    montage -font DejaVu-Sans -pointsize 11 -background '#141414' -fill '#d8d8d8' \
+    montage -font DejaVu-Sans -pointsize 11 -background "$stage" -fill '#d8d8d8' \
         -bordercolor '#3a3a3a' -border 1 "${inputs[@]}" \
-        -tile "${columns}x" -geometry "$tile+4+4" -title "$title" \
+        -tile "${columns}x" -geometry "$size+4+4" -alpha remove "$work/tiles.png"
+    # The title above, wrapped to the sheet's width.
+    convert -background "$stage" -fill '#e8e8e8' -font DejaVu-Sans -pointsize 14 \
+        -size "$(identify -format %w "$work/tiles.png")x" -gravity center "caption:$title" \
+        -bordercolor "$stage" -border 0x5 "$work/tiles.png" -append \
         -alpha remove -depth 8 -strip "PNG8:$out_dir/$output"
 }
 
@@ -157,8 +162,8 @@ while IFS='|' read -r name low high shared; do
         render_run "$folder" "$still" "${options[@]}" --param "$name=$value"
         tiles+=("$display = $value" "$work/$folder/$(printf 'frame_%04d.png' "$still")")
     done
-    title="$display: the two ends, at $(seconds "$still")"
-    [[ -n $shared ]] && title+="  ($(sed 's/--param //g; s/--demo luma/opaque scene/; s/~/ /g' <<<"$shared"))"
+    title="$display at the two ends, $(seconds "$still")"
+    [[ -n $shared ]] && title+=" ($(sed 's/--param //g; s/--demo luma/opaque scene,/; s/~/ /g' <<<"$shared"))"
     sheet "param-$(slug "$name").png" "$title" 2 "${tiles[@]}"
     count=$((count + 1))
 done <<<"$parameters"
