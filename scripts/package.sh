@@ -57,12 +57,35 @@ trap 'rm -rf "$work"' EXIT
 
 # The guide as plain text for Windows: headings underlined, links as their
 # text (web links with the address after them), pictures left out (the zip
-# has none), commands without their fences, no Markdown marks; CRLF line
-# ends.
+# has none), commands without their fences, no Markdown marks, each table
+# row as its first cell (with range and default for the parameters) over
+# its text, indented and wrapped; CRLF line ends.
 guide_as_text() {
     awk '
+        # Words of text, indented by 4, in lines of at most 78 characters.
+        function wrapped(text,    words, n, i, out, width) {
+            n = split(text, words, / +/)
+            out = "    "; width = 4
+            for (i = 1; i <= n; i++) {
+                if (width > 4 && width + 1 + length(words[i]) > 78) { out = out "\n    "; width = 4 }
+                else if (width > 4) { out = out " "; width++ }
+                out = out words[i]; width += length(words[i])
+            }
+            return out
+        }
         /^!\[/ { next }        # a picture on a line of its own
         /^ *```/ { next }     # the fences around commands
+        /^\|/ {                # a table row; the header and the rule go
+            if ($0 ~ /^\|[-| ]+\|$/ || header_next) { header_next = 0; next }
+            row = $0; gsub(/`|\*\*/, "", row)
+            n = split(row, cells, / *\| */)  # cells[1] and cells[n] are empty
+            if (n == 6) print cells[2] ": " cells[3] "; default " cells[4]
+            else print cells[2]
+            print wrapped(cells[n - 1])
+            next
+        }
+        { header_next = 0 }
+        /^$/ { header_next = 1 }  # a table starts with its header row
         {
             line = $0
             while (match(line, /\[[^]]*\]\([^)]*\)/)) {
