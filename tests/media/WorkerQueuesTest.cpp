@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,45 @@ TEST(ReadAheadTest, StoppingAnEndlessProducerReturnsAndEndsTheItems) {
     const int afterStop = produced.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(produced.load(), afterStop) << "the worker still runs after stop";
+}
+
+TEST(ReadAheadTest, TryNextNeverWaitsAndTellsNotYetFromTheEndAndTheError) {
+    using Poll = ReadAhead<int>::Poll;
+    Gate first, second;
+    int counter = 0;
+    ReadAhead<int> reader(
+        [&](int& item) {
+            if (counter == 0) first.wait();
+            if (counter == 2) second.wait();
+            if (counter == 3) throw std::runtime_error("camera unplugged");
+            item = counter++;
+            return true;
+        },
+        4);
+    int item = -1;
+    EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "nothing is made yet: the caller goes on without waiting";
+    first.open();
+    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    EXPECT_EQ(item, 0);
+    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    EXPECT_EQ(item, 1);
+    EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "the worker waits for the third item";
+    second.open();
+    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    EXPECT_EQ(item, 2);
+    EXPECT_TRUE(eventually([&] {
+        try {
+            reader.tryNext(item);
+            return false;
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what()) == "camera unplugged";
+        }
+    })) << "the worker's error must not read as a clean end";
+
+    int ended = 0;
+    ReadAhead<int> finite([&](int& next) { return (next = ended++) < 1; }, 2);
+    ASSERT_TRUE(eventually([&] { return finite.tryNext(item) == Poll::Ready; }));
+    EXPECT_TRUE(eventually([&] { return finite.tryNext(item) == Poll::End; }));
 }
 
 TEST(WriteBehindTest, ConsumesEveryItemInOrderByFinish) {

@@ -58,10 +58,10 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
          }},
     };
     const tools::SwitchHandlers switches = {
-        {"--help", [&] { options.help = true; }},
-        {"-h", [&] { options.help = true; }},
-        {"--fullscreen", [&] { options.fullscreen = true; }},
-        {"--fixed-step", [&] { options.fixedStep = true; }},
+        {"--help", tools::turnOn(options.help)},
+        {"-h", tools::turnOn(options.help)},
+        {"--fullscreen", tools::turnOn(options.fullscreen)},
+        {"--fixed-step", tools::turnOn(options.fixedStep)},
     };
     tools::parseFlags<UsageError>(args, withValue, switches);
     if (options.help) return options;

@@ -27,6 +27,10 @@ using media::VideoReader;
 constexpr std::size_t kVideoDepth = 4;
 // A camera's newest picture matters, not a backlog.
 constexpr std::size_t kCameraDepth = 2;
+// How early a frame may be taken as due: containers round times (Matroska
+// to the millisecond), and times summed over loop passes differ from the
+// host's n / 30 in the last bits. Far below a frame's duration.
+constexpr double kDueSlack = 1e-3;
 
 class DemoSource : public LiveSource {
 public:
@@ -87,7 +91,7 @@ public:
         for (;;) {
             if (!pending_ && !take(!shown_ || exact_)) break;
             // The newest picture due now shows; a later one waits its turn.
-            if (shown_ && pending_->seconds > seconds) break;
+            if (shown_ && pending_->seconds > seconds + kDueSlack) break;
             current_ = std::move(pending_->picture);
             pending_.reset();
             shown_ = changed = true;
@@ -162,9 +166,9 @@ private:
             ++passFrames_;
             lastSeconds_ = frame.seconds;
             const double seconds = passStart_ + frame.seconds;
-            // Following the clock, a frame whose successor is due already
-            // would never show: skip it rather than queue it.
-            if (!exact() && seconds + frameSeconds_ <= wanted()) continue;
+            // Following the clock, a frame whose successor is surely due
+            // already would never show: skip it rather than queue it.
+            if (!exact() && seconds + frameSeconds_ + kDueSlack <= wanted()) continue;
             out.picture = std::move(frame.picture);
             out.seconds = seconds;
             return true;

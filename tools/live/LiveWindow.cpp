@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <cstdlib>
+
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -22,6 +24,15 @@ std::string sdlError() {
 LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std::uint32_t pictureHeight,
                        bool fullscreen)
     : fullscreen_(fullscreen) {
+    // Without a display SDL falls back to its offscreen driver and "opens"
+    // a window nobody sees; a live tool says so instead. A driver chosen on
+    // purpose (SDL_VIDEODRIVER) is left alone.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        throw host::HostError("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw host::HostError("cannot open a window: " + sdlError());
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};

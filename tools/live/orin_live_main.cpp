@@ -17,6 +17,7 @@
 
 #include "host/OrinHost.h"
 #include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
 #include "tools/live/FitViewport.h"
 #include "tools/live/LiveClock.h"
@@ -298,16 +299,9 @@ private:
 
 int main(int argc, char** argv) {
     LiveOptions options;
-    try {
-        options = parseLiveOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "orin-live: %s (see --help)\n", error.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(liveUsage().c_str(), stdout);
-        return 0;
-    }
+    if (const auto status =
+            orin::tools::parseCommandLine<UsageError>("orin-live", argc, argv, parseLiveOptions, liveUsage, options))
+        return *status;
     try {
         Session session(std::move(options));
         session.open();

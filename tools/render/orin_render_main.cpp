@@ -16,6 +16,7 @@
 
 #include "host/OrinHost.h"
 #include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
@@ -200,16 +201,9 @@ void render(Job& job, std::size_t& written, ProgressLine& progress) {
 
 int main(int argc, char** argv) {
     Job job;
-    try {
-        job.options = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "orin-render: %s (see --help)\n", error.what());
-        return 2;
-    }
-    if (job.options.help) {
-        std::fputs(renderUsage().c_str(), stdout);
-        return 0;
-    }
+    if (const auto status = orin::tools::parseCommandLine<UsageError>("orin-render", argc, argv, parseRenderOptions,
+                                                                      renderUsage, job.options))
+        return *status;
 
     catchStopSignals();
     try {
