@@ -110,6 +110,17 @@ TEST(ReadAheadTest, StoppingAnEndlessProducerReturnsAndEndsTheItems) {
     EXPECT_EQ(produced.load(), afterStop) << "the worker still runs after stop";
 }
 
+// Polls until tryNext gives something other than Empty (briefly: the
+// worker needs a moment); what it gave, Empty if it never did.
+ReadAhead<int>::Poll pollUntilSettled(ReadAhead<int>& reader, int& item) {
+    for (int i = 0; i < 2000; ++i) {
+        const auto poll = reader.tryNext(item);
+        if (poll != ReadAhead<int>::Poll::Empty) return poll;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ReadAhead<int>::Poll::Empty;
+}
+
 TEST(ReadAheadTest, TryNextNeverWaitsAndTellsNotYetFromTheEndAndTheError) {
     using Poll = ReadAhead<int>::Poll;
     Gate first, second;
@@ -123,30 +134,38 @@ TEST(ReadAheadTest, TryNextNeverWaitsAndTellsNotYetFromTheEndAndTheError) {
             return true;
         },
         4);
+    // A failed assertion returns early: the gates open before the reader
+    // joins its worker, so the failure cannot hang the test.
+    struct OpenOnExit {
+        Gate& first;
+        Gate& second;
+        ~OpenOnExit() {
+            first.open();
+            second.open();
+        }
+    } openOnExit{first, second};
     int item = -1;
     EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "nothing is made yet: the caller goes on without waiting";
     first.open();
-    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
     EXPECT_EQ(item, 0);
-    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
     EXPECT_EQ(item, 1);
     EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "the worker waits for the third item";
     second.open();
-    ASSERT_TRUE(eventually([&] { return reader.tryNext(item) == Poll::Ready; }));
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
     EXPECT_EQ(item, 2);
-    EXPECT_TRUE(eventually([&] {
-        try {
-            reader.tryNext(item);
-            return false;
-        } catch (const std::runtime_error& error) {
-            return std::string(error.what()) == "camera unplugged";
-        }
-    })) << "the worker's error must not read as a clean end";
+    try {
+        pollUntilSettled(reader, item);
+        ADD_FAILURE() << "the worker's error must not read as a clean end";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "camera unplugged");
+    }
 
     int ended = 0;
     ReadAhead<int> finite([&](int& next) { return (next = ended++) < 1; }, 2);
-    ASSERT_TRUE(eventually([&] { return finite.tryNext(item) == Poll::Ready; }));
-    EXPECT_TRUE(eventually([&] { return finite.tryNext(item) == Poll::End; }));
+    ASSERT_EQ(pollUntilSettled(finite, item), Poll::Ready);
+    EXPECT_EQ(pollUntilSettled(finite, item), Poll::End);
 }
 
 TEST(WriteBehindTest, ConsumesEveryItemInOrderByFinish) {
