@@ -11,6 +11,7 @@
 #include "media/MediaError.h"
 #include "media/ReadAhead.h"
 #include "media/VideoReader.h"
+#include "tools/live/LiveClock.h"
 #include "tools/render/FrameSource.h"
 #include "tools/render/InputFrames.h"
 
@@ -31,28 +32,6 @@ constexpr std::size_t kCameraDepth = 2;
 // to the millisecond), and times summed over loop passes differ from the
 // host's n / 30 in the last bits. Far below a frame's duration.
 constexpr double kDueSlack = 1e-3;
-
-class DemoSource : public LiveSource {
-public:
-    DemoSource(std::uint32_t width, std::uint32_t height, media::DemoKind kind)
-        : width_(width), height_(height), kind_(kind) {}
-    std::uint32_t width() const override { return width_; }
-    std::uint32_t height() const override { return height_; }
-    const Image* pictureAt(double seconds) override {
-        if (drawn_ && seconds == time_) return nullptr;
-        picture_ = media::makeDemoFrame(width_, height_, seconds, kind_);
-        time_ = seconds;
-        drawn_ = true;
-        return &picture_;
-    }
-
-private:
-    std::uint32_t width_, height_;
-    media::DemoKind kind_;
-    Image picture_;
-    double time_ = 0.0;
-    bool drawn_ = false;
-};
 
 // Still pictures at kStillsPerSecond, looped; a single picture is read once.
 class StillSource : public LiveSource {
@@ -207,12 +186,41 @@ private:
     std::unique_ptr<VideoReader> reader_;
 };
 
+// The built-in performer, drawn on a worker so that its drawing (tens of
+// milliseconds at 960x540) overlaps the GL thread's frame. At a fixed step
+// the worker draws the frames of the coming steps, so every frame shows
+// the performer at its own host time. Following the clock, the next frame's
+// time is not known: the worker draws the performer at the latest host time
+// asked for, one picture at a time, and each frame shows the newest one (a
+// frame behind, which nobody can see in a synthetic figure).
+class DemoSource : public DecodedSource {
+public:
+    DemoSource(std::uint32_t width, std::uint32_t height, media::DemoKind kind, bool exact)
+        : DecodedSource(width, height, exact), kind_(kind) {
+        start([this](TimedPicture& out) { return produce(out); }, exact ? 2 : 1);
+    }
+    ~DemoSource() override { stop(); }
+
+private:
+    // Worker thread.
+    bool produce(TimedPicture& out) {
+        out.seconds = exact() ? double(step_++) * LiveClock::kFixedStep : wanted();
+        // Premultiplied here, off the GL thread, rather than on upload.
+        out.picture = media::toPremultiplied(media::makeDemoFrame(width(), height(), out.seconds, kind_));
+        return true;
+    }
+    std::string endMessage() const override { return "the built-in performer stopped"; }
+
+    media::DemoKind kind_;
+    std::uint64_t step_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<LiveSource> openLiveSource(const LiveOptions& options, std::uint32_t width, std::uint32_t height,
                                            bool exact) {
     if (!options.camera.empty()) return std::make_unique<CameraSource>(options.camera);
-    if (options.input.empty()) return std::make_unique<DemoSource>(width, height, options.demo);
+    if (options.input.empty()) return std::make_unique<DemoSource>(width, height, options.demo, exact);
     if (render::isVideoInput(options.input)) return std::make_unique<LoopedVideo>(options.input, exact);
     return std::make_unique<StillSource>(options.input);
 }

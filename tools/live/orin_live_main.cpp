@@ -7,6 +7,7 @@
 // not hide what a VJ host would suffer.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,13 +51,22 @@ double monotonicSeconds() {
 }
 
 // Frame rate and milliseconds shown in the panel, averaged over about half a
-// second so the numbers can be read.
+// second so the numbers can be read, and the whole run's totals for the
+// line printed at the end: where a frame's time goes.
 class FrameTimes {
 public:
-    void add(double frameSeconds, double effectSeconds) {
+    // One frame: from the previous frame's end to this one's, of which the
+    // input (next picture and its upload), the effect (the plugin's frame
+    // call with the host's checks) and the window (output, panel, swap).
+    void add(double frameSeconds, double inputSeconds, double effectSeconds, double windowSeconds) {
         sum_ += frameSeconds;
         effectSum_ += effectSeconds;
         ++count_;
+        total_.frames += 1;
+        total_.seconds += frameSeconds;
+        total_.input += inputSeconds;
+        total_.effect += effectSeconds;
+        total_.window += windowSeconds;
         if (sum_ < 0.5) return;
         status.frameMilliseconds = 1000.0 * sum_ / count_;
         status.framesPerSecond = count_ / sum_;
@@ -64,11 +74,27 @@ public:
         sum_ = effectSum_ = 0.0;
         count_ = 0;
     }
+
+    // "120 frames in 30.0 s, 4.0 a second; per frame 9.1 ms input, ..."
+    std::string summary() const {
+        const double n = std::max(total_.frames, 1.0);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%.0f frames in %.1f s, %.2f a second; per frame %.1f ms input, %.1f ms effect, %.1f ms window",
+                      total_.frames, total_.seconds, total_.seconds > 0 ? total_.frames / total_.seconds : 0.0,
+                      1000.0 * total_.input / n, 1000.0 * total_.effect / n, 1000.0 * total_.window / n);
+        return text;
+    }
+
     PanelStatus status;
 
 private:
+    struct Totals {
+        double frames = 0, seconds = 0, input = 0, effect = 0, window = 0;
+    };
     double sum_ = 0.0, effectSum_ = 0.0;
     int count_ = 0;
+    Totals total_;
 };
 
 std::string issuesText(const std::vector<std::string>& issues) {
@@ -119,7 +145,10 @@ public:
             pollEvents(clock);
             const double started = monotonicSeconds();
             const double seconds = clock.advance(started);
-            const double effectSeconds = renderEffect(frame, seconds);
+            updateInput(seconds);
+            const double inputDone = monotonicSeconds();
+            renderEffect(frame, seconds);
+            const double effectDone = monotonicSeconds();
             if (recorder_.active()) record(seconds);
 
             gl_->debugLog().clear();
@@ -137,28 +166,32 @@ public:
             if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
             window_->swap();
             const double now = monotonicSeconds();
-            times.add(now - previous, effectSeconds);
+            times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
             previous = now;
             if (last) break;
         }
         if (recorder_.active()) stopRecording();
+        std::printf("orin-live: %s\n", times.summary().c_str());
     }
 
 private:
-    // One host frame into the target; returns the seconds it took.
-    double renderEffect(std::uint64_t frame, double seconds) {
+    // The source's picture for the host time into the input texture, when
+    // it has a new one.
+    void updateInput(double seconds) {
         if (const Image* picture = source_->pictureAt(seconds)) {
             if (!texture_)
                 texture_ = InputTexture::fromImage(*picture);
             else
                 texture_->update(*picture);
         }
+    }
+
+    // One host frame into the target.
+    void renderEffect(std::uint64_t frame, double seconds) {
         instance_->setTime(seconds);
         instance_->setBeatInfo(float(orin::tools::kDefaultBpm), orin::tools::barPhase(seconds, orin::tools::kDefaultBpm));
         target_->clear(0, 0, 0, 0);
-        const double started = monotonicSeconds();
         const FrameResult result = instance_->process(*texture_, *target_);
-        const double took = monotonicSeconds() - started;
         if (!result.ok) {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
@@ -167,7 +200,6 @@ private:
         if (!result.issues.empty())
             throw HostError("frame " + std::to_string(frame) +
                             ": the plugin broke the host's GL state contract: " + issuesText(result.issues));
-        return took;
     }
 
     // The output scaled into the window with its aspect kept, bars dark grey.

@@ -4,6 +4,8 @@
 // the P line, the exit status and the one error message. Every run also
 // proves the host's state contract and the absence of GL errors on each of
 // its frames, as the tool ends with status 1 on the first broken one.
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,9 +30,12 @@ std::string liveCommand(const std::vector<std::string>& args) {
     return shellCommand(words);
 }
 
-// Runs `script` (shell text) on a fresh virtual display.
+// Runs `script` (shell text) on a fresh virtual display. The search for a
+// free display number starts at one of this process's own, so that tests
+// run side by side (ctest -j) do not race for the same one.
 ToolRun runOnDisplay(const std::string& script, const std::string& scratch) {
-    return runShell("xvfb-run -a -s '-screen 0 1280x720x24' sh -c " + shellQuoted(script), scratch);
+    const std::string first = std::to_string(100 + ::getpid() % 800);
+    return runShell("xvfb-run -a -n " + first + " -s '-screen 0 1280x720x24' sh -c " + shellQuoted(script), scratch);
 }
 
 class LiveWindow : public ::testing::Test {
