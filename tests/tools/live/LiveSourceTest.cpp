@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "media/DemoPerformer.h"
 #include "media/MediaError.h"
 #include "media/PngIO.h"
 #include "media/VideoWriter.h"
@@ -79,6 +80,19 @@ TEST(LiveSource, FollowingTheClockAVideoCatchesUpWithTheFrameDue) {
         if (red != 160) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(red, 160);
+}
+
+TEST(LiveSource, AtAFixedStepThePerformerIsDrawnAtEachFramesOwnTime) {
+    const auto demo = openLiveSource(LiveOptions{}, 64, 36, true);
+    for (int frame = 0; frame < 4; ++frame) {
+        const media::Image* picture = demo->pictureAt(frame * kFrame);
+        ASSERT_NE(picture, nullptr) << "frame " << frame;
+        const media::Image expected =
+            media::toPremultiplied(media::makeDemoFrame(64, 36, frame * kFrame, media::DemoKind::Alpha));
+        EXPECT_TRUE(picture->premultiplied);
+        EXPECT_EQ(picture->pixels, expected.pixels) << "frame " << frame;
+    }
+    EXPECT_EQ(demo->pictureAt(3 * kFrame), nullptr) << "paused: the picture holds";
 }
 
 TEST(LiveSource, StillPicturesFollowHostTimeAndBadInputsAreRefused) {
