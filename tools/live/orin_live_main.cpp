@@ -143,6 +143,10 @@ public:
         double previous = monotonicSeconds();
         for (std::uint64_t frame = 0;; ++frame) {
             pollEvents(clock);
+            // The plugin's GL errors are reported with its calls (the frame's
+            // issues); what the log holds at the end of the frame is the
+            // tool's own: the upload, the clear, the output, the panel.
+            gl_->debugLog().clear();
             const double started = monotonicSeconds();
             const double seconds = clock.advance(started);
             updateInput(seconds);
@@ -151,7 +155,6 @@ public:
             const double effectDone = monotonicSeconds();
             if (recorder_.active()) record(seconds);
 
-            gl_->debugLog().clear();
             showOutput();
             panel_->beginFrame();
             times.status.paused = clock.paused();
@@ -160,7 +163,7 @@ public:
             panel_->render();
             if (!gl_->debugLog().noErrorsSinceClear())
                 throw HostError("frame " + std::to_string(frame) +
-                                ": GL error in the window's drawing: " + issuesText(gl_->debugLog().errorTexts()));
+                                ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
 
             const bool last = quit_ || (o_.frames && frame + 1 >= o_.frames);
             if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
@@ -224,8 +227,14 @@ private:
         while (SDL_PollEvent(&event)) {
             if (panel_->handle(event)) continue;
             if (event.type == SDL_QUIT) quit_ = true;
-            if (event.type == SDL_KEYDOWN) onKey(event.key.keysym.sym, clock);
+            // A held arrow key steps on; a held toggle does not flip to and fro.
+            if (event.type == SDL_KEYDOWN && (!event.key.repeat || isArrow(event.key.keysym.sym)))
+                onKey(event.key.keysym.sym, clock);
         }
+    }
+
+    static bool isArrow(SDL_Keycode key) {
+        return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT;
     }
 
     void onKey(SDL_Keycode key, LiveClock& clock) {
