@@ -34,9 +34,7 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
              ++sources;
          }},
         {"--param",
-         [&](const std::string& v) {
-             options.parameters.push_back(tools::parseParameterAssignment<UsageError>(v));
-         }},
+         [&](const std::string& v) { options.parameters.push_back(tools::parseParameterAssignment<UsageError>(v)); }},
         {"--size",
          [&](const std::string& v) {
              if (!tools::parseFrameSize(v, options.width, options.height))
@@ -48,8 +46,8 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
         {"--frames",
          [&](const std::string& v) {
              if (!tools::parseWholeNumber(v, kMaxFrames, options.frames) || options.frames == 0)
-                 throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) +
-                                  ", got '" + v + "'");
+                 throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", got '" +
+                                  v + "'");
          }},
         {"--screenshot",
          [&](const std::string& v) {

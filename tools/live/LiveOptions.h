@@ -20,15 +20,15 @@ public:
 };
 
 struct LiveOptions {
-    std::string input;   // a video file or still pictures (file, folder, glob)
-    std::string camera;  // a capture device, e.g. /dev/video0
+    std::string input;                              // a video file or still pictures (file, folder, glob)
+    std::string camera;                             // a capture device, e.g. /dev/video0
     media::DemoKind demo = media::DemoKind::Alpha;  // without input or camera
     std::vector<tools::ParameterAssignment> parameters;
     std::uint32_t width = 960, height = 540;
     bool sizeGiven = false;  // without --size, the input's size
     std::string pluginPath;  // empty: the module built with the tool
     bool fullscreen = false;
-    bool fixedStep = false;   // host time advances 1/30 s per frame
+    bool fixedStep = false;    // host time advances 1/30 s per frame
     std::uint32_t frames = 0;  // quit after this many frames; 0: run until quit
     std::string screenshot;    // PNG of the window written when quitting
     bool help = false;

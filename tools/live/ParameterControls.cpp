@@ -58,8 +58,7 @@ std::size_t movedSelection(std::size_t selected, std::size_t count, int directio
 }
 
 bool isDefaultValue(const host::ParameterInfo& parameter, float value) {
-    if (parameter.isOption() || parameter.isBoolean())
-        return std::lround(value) == std::lround(parameter.defaultValue);
+    if (parameter.isOption() || parameter.isBoolean()) return std::lround(value) == std::lround(parameter.defaultValue);
     const float tolerance = 1e-6f * std::max(std::fabs(parameter.maxValue - parameter.minValue), 1e-6f);
     return std::fabs(value - parameter.defaultValue) <= tolerance;
 }

@@ -42,12 +42,13 @@ void drawParameterPanel(host::PluginInstance& instance, const host::ParameterTab
                         const PanelStatus& status) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(kMargin, kMargin), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(std::min(kPanelWidth, io.DisplaySize.x - 2 * kMargin),
-                                    std::max(io.DisplaySize.y - 2 * kMargin, 60.0f)),
-                             ImGuiCond_Always);
+    ImGui::SetNextWindowSize(
+        ImVec2(std::min(kPanelWidth, io.DisplaySize.x - 2 * kMargin), std::max(io.DisplaySize.y - 2 * kMargin, 60.0f)),
+        ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.8f);
-    ImGui::Begin("Orin Petalfall", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Begin("Orin Petalfall", nullptr,
+                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                     ImGuiWindowFlags_NoSavedSettings);
     ImGui::Text("%.1f fps  %.1f ms/frame  effect %.1f ms", status.framesPerSecond, status.frameMilliseconds,
                 status.effectMilliseconds);
     ImGui::Text("%ux%u%s", status.outputWidth, status.outputHeight, status.paused ? "  PAUSED" : "");

@@ -108,7 +108,8 @@ public:
 
     // Everything before the first frame. Throws.
     void open() {
-        const std::string pluginPath = o_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o_.pluginPath;
+        const std::string pluginPath =
+            o_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o_.pluginPath;
         std::error_code error;
         if (!fs::is_regular_file(pluginPath, error))
             throw HostError("plugin module not found: '" + pluginPath + "'" +
@@ -192,7 +193,8 @@ private:
     // One host frame into the target.
     void renderEffect(std::uint64_t frame, double seconds) {
         instance_->setTime(seconds);
-        instance_->setBeatInfo(float(orin::tools::kDefaultBpm), orin::tools::barPhase(seconds, orin::tools::kDefaultBpm));
+        instance_->setBeatInfo(float(orin::tools::kDefaultBpm),
+                               orin::tools::barPhase(seconds, orin::tools::kDefaultBpm));
         target_->clear(0, 0, 0, 0);
         const FrameResult result = instance_->process(*texture_, *target_);
         if (!result.ok) {
@@ -249,7 +251,8 @@ private:
                 if (selected_ < table.size()) {
                     const ParameterInfo& parameter = table[selected_];
                     const float value = instance_->parameterValue(parameter.index);
-                    instance_->setParameter(parameter.index, steppedValue(parameter, value, key == SDLK_RIGHT ? 1 : -1));
+                    instance_->setParameter(parameter.index,
+                                            steppedValue(parameter, value, key == SDLK_RIGHT ? 1 : -1));
                 }
                 break;
             case SDLK_SPACE: clock.togglePause(monotonicSeconds()); break;
@@ -311,7 +314,8 @@ private:
         const std::string name = recorder_.path();
         try {
             const std::uint64_t frames = recorder_.stop();
-            std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames), name.c_str());
+            std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames),
+                        name.c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: recording to %s failed: %s\n", name.c_str(), error.what());
         }

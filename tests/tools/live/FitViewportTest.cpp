@@ -13,9 +13,9 @@ TEST(FitViewport, ThePictureFillsOneSideAndIsCentredOnTheOther) {
         int windowWidth, windowHeight;
         ViewRect expected;
     } cases[] = {
-        {960, 540, 960, 540, {0, 0, 960, 540}},    // same size
-        {960, 540, 1280, 540, {160, 0, 960, 540}},  // wider window: bars left and right
-        {960, 540, 960, 1000, {0, 230, 960, 540}},  // taller window: bars above and below
+        {960, 540, 960, 540, {0, 0, 960, 540}},      // same size
+        {960, 540, 1280, 540, {160, 0, 960, 540}},   // wider window: bars left and right
+        {960, 540, 960, 1000, {0, 230, 960, 540}},   // taller window: bars above and below
         {320, 180, 1920, 1080, {0, 0, 1920, 1080}},  // scaled up
         {640, 480, 1000, 500, {166, 0, 667, 500}},   // 666.67 rounds to 667, centred in what is left
         {1, 1000, 100, 100, {49, 0, 1, 100}},        // never thinner than a pixel
@@ -39,7 +39,7 @@ TEST(FitViewport, TheWindowOpensAtLeast640WideAndWithinTheDisplay) {
         int width, height;
     } cases[] = {
         {960, 540, 1920, 1080, 960, 540},
-        {320, 180, 1920, 1080, 640, 360},   // room for the panel beside the picture
+        {320, 180, 1920, 1080, 640, 360},      // room for the panel beside the picture
         {3840, 2160, 1920, 1050, 1867, 1050},  // the display's usable height, aspect kept
         {3840, 2160, 0, 0, 3840, 2160},        // display size unknown
     };

@@ -105,8 +105,7 @@ TEST_F(LiveWindow, AVideoKeepsPlayingPastItsEnd) {
     const std::string clip = folder / "four.mkv";
     const std::uint8_t reds[4] = {20, 90, 160, 230};
     {
-        media::VideoWriter writer(clip, *media::videoFormatForPath(clip), 64, 36, AVRational{1, 30},
-                                  AVRational{30, 1});
+        media::VideoWriter writer(clip, *media::videoFormatForPath(clip), 64, 36, AVRational{1, 30}, AVRational{30, 1});
         for (int i = 0; i < 4; ++i) {
             media::Image picture(64, 36, false);
             for (std::size_t p = 0; p < picture.pixels.size(); p += 4) {
@@ -120,8 +119,8 @@ TEST_F(LiveWindow, AVideoKeepsPlayingPastItsEnd) {
         writer.finish();
     }
     const std::string shot = folder / "shot.png";
-    const ToolRun r = live({"--plugin", ORIN_PASSTHROUGH_MODULE, "--input", clip, "--fixed-step", "--frames", "11",
-                            "--screenshot", shot});
+    const ToolRun r = live(
+        {"--plugin", ORIN_PASSTHROUGH_MODULE, "--input", clip, "--fixed-step", "--frames", "11", "--screenshot", shot});
     ASSERT_EQ(r.status, 0) << r.err;
     const media::Image window = media::readPng(shot);
     const std::uint8_t* p = window.at(window.width - 40, window.height / 2);
@@ -150,8 +149,9 @@ TEST_P(LiveWindowBadStart, GivesOneMessageAndStatusOneWithNoWindowLeft) {
     const std::string command = filled(c.command);
     // After the tool has gone, no window of it may be left on the display.
     const std::string script = command + "; status=$?; xdotool search --name orin-live >&2 && status=99; exit $status";
-    const ToolRun r = c.onDisplay ? runOnDisplay(script, folder.path())
-                                  : runShell("env -u DISPLAY -u WAYLAND_DISPLAY sh -c " + shellQuoted(command), folder.path());
+    const ToolRun r = c.onDisplay
+                          ? runOnDisplay(script, folder.path())
+                          : runShell("env -u DISPLAY -u WAYLAND_DISPLAY sh -c " + shellQuoted(command), folder.path());
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> lines = linesStartingWith(r.err, "orin-live:");
     ASSERT_THAT(lines, SizeIs(1)) << r.err;

@@ -54,17 +54,12 @@ TEST(ParameterControls, ArrowKeysStepRangesOptionsAndSwitches) {
         int direction;
         float expected;
     } cases[] = {
-        {drift, 0.66f, +1, 0.76f},  // a twentieth of the range 0..2
-        {drift, 0.66f, -1, 0.56f},
-        {drift, 1.95f, +1, 2.0f},   // stops at the ends
-        {drift, 0.05f, -1, 0.0f},
-        {drift, 0.0f, -1, 0.0f},
-        {palette, 0, +1, 1},        // next label
-        {palette, 3, +1, 0},        // round from the last to the first
-        {palette, 0, -1, 3},        // and back
-        {flip, 0, +1, 1},
-        {flip, 1, +1, 1},
-        {flip, 1, -1, 0},
+        {drift, 0.66f, +1, 0.76f},                                                 // a twentieth of the range 0..2
+        {drift, 0.66f, -1, 0.56f}, {drift, 1.95f, +1, 2.0f},                       // stops at the ends
+        {drift, 0.05f, -1, 0.0f},  {drift, 0.0f, -1, 0.0f},  {palette, 0, +1, 1},  // next label
+        {palette, 3, +1, 0},                                                       // round from the last to the first
+        {palette, 0, -1, 3},                                                       // and back
+        {flip, 0, +1, 1},          {flip, 1, +1, 1},         {flip, 1, -1, 0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(steppedValue(c.parameter, c.value, c.direction), c.expected, 1e-6f)
@@ -82,8 +77,7 @@ TEST(ParameterControls, PLineNamesWhatDiffersFromTheDefaults) {
     const ParameterTable table({option(0, "Palette", 0, {"Purple", "Pink", "Gold"}),
                                 range(1, "Size", 0.085f, 0.02f, 0.2f), range(2, "Body_Tint", 0.6f, 0.0f, 1.0f),
                                 option(3, "Mask_Source", 0, {"Alpha (OrinAlpha)", "Luma Key"}),
-                                option(4, "Render_Scale", 0, {"Auto", "Full", "75%", "50%"}),
-                                boolean(5, "Flip", 0)});
+                                option(4, "Render_Scale", 0, {"Auto", "Full", "75%", "50%"}), boolean(5, "Flip", 0)});
     std::vector<float> values = {0, 0.085f, 0.6f, 0, 0, 0};
     EXPECT_EQ(renderCommandLine(table, values), "orin-render") << "all at their defaults";
 

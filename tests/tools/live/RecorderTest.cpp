@@ -48,7 +48,8 @@ TEST(Recorder, WritesThePicturesAtTheirHostTimesLeavingPausedOnesOut) {
         seconds.push_back(frame.seconds);
     }
     EXPECT_THAT(greens, ::testing::ElementsAre(10, 100, 200));
-    EXPECT_THAT(seconds, ::testing::ElementsAre(0.0, ::testing::DoubleNear(0.1, 1e-9), ::testing::DoubleNear(0.25, 1e-9)));
+    EXPECT_THAT(seconds,
+                ::testing::ElementsAre(0.0, ::testing::DoubleNear(0.1, 1e-9), ::testing::DoubleNear(0.25, 1e-9)));
 }
 
 TEST(Recorder, ADroppedOrEmptyRecordingLeavesNoFile) {
