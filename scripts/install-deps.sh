@@ -12,6 +12,10 @@ orin_linux_packages=(
     # orin-render's footage: JPEG, and video in and out through FFmpeg's
     # libraries (Debian's build has the libx264, prores_ks and ffv1 encoders)
     libjpeg62-turbo-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev zlib1g-dev
+    # orin-live: its window and GL context (SDL2), the parameter panel (Dear
+    # ImGui with its SDL2 and OpenGL3 back-ends), cameras (FFmpeg's device
+    # layer); its tests run it on a virtual X display and send it keys
+    libsdl2-dev libimgui-dev libavdevice-dev xvfb xauth xdotool libglx-mesa0
 )
 
 # The Windows leg: mingw-w64 for the DLL, wine under a virtual X display to

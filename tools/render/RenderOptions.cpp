@@ -90,13 +90,7 @@ Colour parseColour(const std::string& text) {
 }
 
 ParameterAssignment parseParameterAssignment(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos)
-        throw UsageError("--param needs Name=value, got '" + text + "'");
-    ParameterAssignment assignment{text.substr(0, equals), text.substr(equals + 1)};
-    if (assignment.name.empty()) throw UsageError("--param '" + text + "' has no parameter name before '='");
-    if (assignment.value.empty()) throw UsageError("--param '" + text + "' has no value after '='");
-    return assignment;
+    return tools::parseParameterAssignment<UsageError>(text);
 }
 
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {

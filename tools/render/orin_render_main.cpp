@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "host/OrinHost.h"
+#include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
@@ -54,12 +56,6 @@ constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
 #else
 constexpr const char* kBuiltPlugin = nullptr;
 #endif
-
-// Position in the bar, 0..1, at 4 beats per bar.
-float barPhase(double seconds, double bpm) {
-    const double bars = seconds * bpm / 60.0 / 4.0;
-    return float(bars - std::floor(bars));
-}
 
 InputTexture makeTexture(const Image& picture, const Padding& padding) {
     switch (padding.mode) {
@@ -162,7 +158,7 @@ void render(Job& job, std::size_t& written, ProgressLine& progress) {
             texture->update(input.picture);
 
         job.instance->setTime(input.seconds);
-        job.instance->setBeatInfo(float(o.bpm), barPhase(input.seconds, o.bpm));
+        job.instance->setBeatInfo(float(o.bpm), orin::tools::barPhase(input.seconds, o.bpm));
         target.clear(0, 0, 0, 0);
         const FrameResult result = job.instance->process(*texture, target);
         if (!result.ok) {
@@ -205,16 +201,9 @@ void render(Job& job, std::size_t& written, ProgressLine& progress) {
 
 int main(int argc, char** argv) {
     Job job;
-    try {
-        job.options = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "orin-render: %s (see --help)\n", error.what());
-        return 2;
-    }
-    if (job.options.help) {
-        std::fputs(renderUsage().c_str(), stdout);
-        return 0;
-    }
+    if (const auto status = orin::tools::parseCommandLine<UsageError>("orin-render", argc, argv, parseRenderOptions,
+                                                                      renderUsage, job.options))
+        return *status;
 
     catchStopSignals();
     try {
