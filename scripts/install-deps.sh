@@ -30,6 +30,15 @@ orin_windows_packages=(
     libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
 )
 
+# The gallery of the guide (scripts/gallery.sh): montage lays the contact
+# sheets out, with DejaVu for their labels.
+orin_gallery_packages=(imagemagick fonts-dejavu-core)
+
+# Packaging (scripts/package.sh): CPack's DEB generator finds dependencies
+# with dpkg-shlibdeps (dpkg-dev); help2man writes the man pages; zip makes
+# the Windows archive, unzip lists it in the checks.
+orin_package_packages=(dpkg-dev help2man zip unzip)
+
 orin_apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3 -q)
 
 # Runs a command as root: directly when we are, else through sudo.

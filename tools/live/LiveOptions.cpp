@@ -84,7 +84,8 @@ usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
   --param Name=value   set a parameter at start, repeatable (as orin-render)
   --size WxH           output size (default: the input's size, else 960x540);
                        the window shows it scaled with its aspect kept
-  --plugin PATH        plugin module (default: the one built with this tool)
+  --plugin PATH        plugin module (default: the installed one, else the one
+                       built with this tool)
   --fullscreen         start in fullscreen (F toggles)
   --fixed-step         host time advances 1/30 s per frame instead of
                        following the clock (for tests and recordings)

@@ -188,7 +188,8 @@ usage: orin-render --out DIR|FILE [options]
                        opaque bright figure on a dark background for luma keys
   --pad none|pow2|N    pad the input texture (to powers of two, or by N texels)
                        with magenta, to check that the plugin respects maxUV
-  --plugin PATH        plugin module (default: the one built with this tool)
+  --plugin PATH        plugin module (default: the installed one, else the one
+                       built with this tool)
   --list-params        print the plugin's parameters and exit
   --strict             fail when the plugin changes GL state or raises GL errors
   --quiet, -q          no progress and no summary; errors and warnings only
