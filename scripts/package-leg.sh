@@ -27,16 +27,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dist=$work/dist
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "  ok    $1"; }
-fail() { failed=$((failed + 1)); echo "  FAIL  $1${2:+: $2}"; }
-check() {  # check <description> <expected> <actual>
-    if [[ "$2" == "$3" ]]; then pass "$1"; else fail "$1" "expected '$2', got '$3'"; fi
-}
+source "$repo_root/scripts/checks.sh"
 finish() {
-    echo "$passed passed, $failed failed"
-    exit $((failed != 0))
+    checks_summary
+    exit
 }
 
 orin_install_missing "${orin_package_packages[@]}" "${orin_gallery_packages[@]}" || fail "installing the packaging tools"

@@ -14,17 +14,7 @@ numbers="${BASH_REMATCH[1]}, ${BASH_REMATCH[2]}, ${BASH_REMATCH[3]}, 0"
 
 script=$("$windres" -J coff -O rc -i "$dll" 2>&1) || { echo "$script"; script=; }
 
-passed=0
-failed=0
-check() {  # check <description> <expected> <actual>
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-        echo "  ok    $1"
-    else
-        failed=$((failed + 1))
-        echo "  FAIL  $1: expected '$2', got '$3'"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/checks.sh"
 # The value of one header line ("FILEVERSION 1, 0, 0, 0") or of one string
 # ("VALUE "ProductName", "Orin Petalfall"").
 header() { awk -v key="$1" '$1 == key { $1 = ""; sub(/^ /, ""); print; exit }' <<<"$script"; }
@@ -41,5 +31,4 @@ check "ProductName" "Orin Petalfall" "$(string ProductName)"
 check "FileDescription" "Orin Petalfall, an FFGL 2.1 video effect plugin" "$(string FileDescription)"
 check "OriginalFilename" "Orin_Petalfall.dll" "$(string OriginalFilename)"
 check "language: U.S. English, Unicode" "0x409, 1200" "$(sed -n 's/^ *VALUE "Translation", //p' <<<"$script")"
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+checks_summary
