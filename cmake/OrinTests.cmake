@@ -11,10 +11,12 @@
 #             operator new, which the address sanitizer must own)
 #   script    checks a shell script of the project
 #   slow      a test of its own takes a minute or more on llvmpipe
+#   window    opens a window on a virtual X display (xvfb-run, GLX on
+#             llvmpipe): the Linux leg runs it, the sanitizer leg does not
 #   sanitize  the sanitizer leg runs it: C++ behaviour, whose code the
 #             sanitizers instrument (shader work runs in llvmpipe's
 #             uninstrumented code, so shader checks stay out)
-set(ORIN_TEST_LABELS cpu gl shader perf script slow sanitize)
+set(ORIN_TEST_LABELS cpu gl shader perf script slow window sanitize)
 
 # Builds every test the sanitizer leg runs, and only those.
 if(NOT TARGET orin_sanitize_tests)

@@ -15,7 +15,11 @@ std::string glString(GLenum name) {
 }  // namespace
 
 std::unique_ptr<GLContext> GLContext::create(const GLContextOptions& options) {
-    std::unique_ptr<GLContext> context(new GLContext(createPlatformContext(options)));
+    return adopt(createPlatformContext(options));
+}
+
+std::unique_ptr<GLContext> GLContext::adopt(std::unique_ptr<PlatformContext> platform) {
+    std::unique_ptr<GLContext> context(new GLContext(std::move(platform)));
     context->makeCurrent();
     loadHostGLEntryPoints();
     context->debugLog_->install();

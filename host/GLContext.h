@@ -22,6 +22,10 @@ class GLContext {
 public:
     // Default: GL 4.1 core profile with the debug flag.
     static std::unique_ptr<GLContext> create(const GLContextOptions& options = {});
+    // The same around a context made elsewhere, e.g. a window's context made
+    // by a window-system library (orin-live): made current, entry points
+    // loaded, errors collected. Throws HostError.
+    static std::unique_ptr<GLContext> adopt(std::unique_ptr<PlatformContext> platform);
     // Destroys the context; a different context that is current stays current.
     ~GLContext();
     GLContext(const GLContext&) = delete;

@@ -44,6 +44,21 @@ public:
         return true;
     }
 
+    // What tryPop found: an item (Ready), none yet (Empty), none ever again (End).
+    enum class Poll { Ready, Empty, End };
+
+    // Moves the oldest item into `item` if one is queued, without waiting:
+    // Empty while the queue is open and empty, End once it is closed and
+    // empty.
+    Poll tryPop(Item& item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) return closed_ ? Poll::End : Poll::Empty;
+        item = std::move(items_.front());
+        items_.pop_front();
+        notFull_.notify_one();
+        return Poll::Ready;
+    }
+
     // No more pushes; what is queued can still be popped.
     void close() {
         std::lock_guard<std::mutex> lock(mutex_);

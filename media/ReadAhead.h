@@ -41,6 +41,18 @@ public:
         return false;
     }
 
+    using Poll = typename BoundedQueue<Item>::Poll;
+
+    // The next item if one is ready, without waiting: Ready (moved into
+    // `item`), Empty while the worker is still producing it, End at the end
+    // of the input; rethrows the worker's error like next(). For a thread
+    // that must not wait, such as one drawing frames at its own pace.
+    Poll tryNext(Item& item) {
+        const Poll poll = queue_.tryPop(item);
+        if (poll == Poll::End && error_) std::rethrow_exception(error_);
+        return poll;
+    }
+
     // Stops and joins the worker now; items not yet handed out are dropped.
     // Safe to call more than once.
     void stop() {

@@ -71,9 +71,31 @@ VideoReader::VideoReader(const std::string& path) : path_(path) {
     open();
 }
 
+VideoReader::VideoReader(const std::string& device, const AVInputFormat* deviceFormat)
+    : path_(device), device_(deviceFormat) {
+    ffmpeg::captureLibraryLog();
+    ffmpeg::takeLastLibraryError();
+    open();
+}
+
+void VideoReader::restart() {
+    if (device_) throw MediaError("camera '" + path_ + "' cannot start again");
+    decoder_.reset();
+    format_.reset();
+    open();
+    scalerFormat_ = -1;
+    frameIndex_ = 0;
+    firstTimestamp_ = AV_NOPTS_VALUE;
+    lastTicks_ = -1;
+    draining_ = false;
+    finished_ = false;
+}
+
 void VideoReader::open() {
     AVFormatContext* opened = nullptr;
-    int status = avformat_open_input(&opened, path_.c_str(), nullptr, nullptr);
+    int status = avformat_open_input(&opened, path_.c_str(), device_, nullptr);
+    if (status < 0 && device_)
+        throw MediaError("cannot open camera '" + path_ + "': " + withLibraryWords(ffmpeg::errorText(status)));
     if (status < 0) {
         if (status == AVERROR(ENOENT) || status == AVERROR(EACCES) || status == AVERROR(EISDIR))
             throw MediaError("cannot open '" + path_ + "': " + ffmpeg::errorText(status));

@@ -29,6 +29,11 @@ public:
     // refused here rather than after part of it has been rendered. Throws
     // MediaError naming the file and the cause.
     explicit VideoReader(const std::string& path);
+    // Opens a capture device (a camera) through `device`, a demuxer of
+    // FFmpeg's device layer (media/CameraInput.h makes one), without the
+    // whole-stream check: a device's stream has no end. Throws MediaError
+    // naming the device and the cause.
+    VideoReader(const std::string& device, const AVInputFormat* deviceFormat);
 
     const std::string& path() const { return path_; }
     std::uint32_t width() const { return width_; }
@@ -47,6 +52,10 @@ public:
     // Decodes the next frame; false after the last. Throws MediaError
     // for damaged data and for a frame whose size differs from the first.
     bool read(VideoFrame& frame);
+    // Starts again at the first frame, from a freshly opened file (as after
+    // construction), with times counted from 0 again: for footage played
+    // in a loop. Throws MediaError; not for devices.
+    void restart();
 
     // Wall-clock time read() has spent so far, for measurements: in the
     // demuxer and decoder, and converting to premultiplied RGBA.
@@ -63,6 +72,7 @@ private:
     void convert(const AVFrame& decoded, Image& picture);
 
     std::string path_;
+    const AVInputFormat* device_ = nullptr;  // set for capture devices
     ffmpeg::InputFormat format_;
     ffmpeg::CodecContext decoder_;
     ffmpeg::Packet packet_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ffgl/PluginInfo.h"
+#include "orin_version.h"
 #include "plugin/Tarn_Petalfall.h"
 
 namespace {
@@ -14,7 +15,7 @@ const ffgl::PluginInfo gPetalfallInfo({
     "K7W3",            // unique id
     "Orin Petalfall",  // name
     2, 1,              // FFGL API 2.1
-    1, 0,              // plugin version 1.0
+    ORIN_VERSION_MAJOR, ORIN_VERSION_MINOR,  // plugin version: the release's major.minor
     ffgl::FF_EFFECT,
     "",  // description
     "",  // about

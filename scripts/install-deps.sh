@@ -12,6 +12,10 @@ orin_linux_packages=(
     # orin-render's footage: JPEG, and video in and out through FFmpeg's
     # libraries (Debian's build has the libx264, prores_ks and ffv1 encoders)
     libjpeg62-turbo-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev zlib1g-dev
+    # orin-live: its window and GL context (SDL2), the parameter panel (Dear
+    # ImGui with its SDL2 and OpenGL3 back-ends), cameras (FFmpeg's device
+    # layer); its tests run it on a virtual X display and send it keys
+    libsdl2-dev libimgui-dev libavdevice-dev xvfb xauth xdotool libglx-mesa0
 )
 
 # The Windows leg: mingw-w64 for the DLL, wine under a virtual X display to
@@ -25,6 +29,15 @@ orin_windows_packages=(
     libgl1 libglx-mesa0 libgl1-mesa-dri
     libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
 )
+
+# The gallery of the guide (scripts/gallery.sh): montage lays the contact
+# sheets out, with DejaVu for their labels.
+orin_gallery_packages=(imagemagick fonts-dejavu-core)
+
+# Packaging (scripts/package.sh): CPack's DEB generator finds dependencies
+# with dpkg-shlibdeps (dpkg-dev); help2man writes the man pages; zip makes
+# the Windows archive, unzip lists it in the checks.
+orin_package_packages=(dpkg-dev help2man zip unzip)
 
 orin_apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3 -q)
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: builds the Linux tree and runs its test suite, then the
 # Windows leg (the DLL cross-built with mingw-w64, loaded by a Windows host
-# under wine), then the Linux suite again built with AddressSanitizer and
+# under wine), then the package leg (both release packages made from those
+# two trees and checked, the Debian package installed, run and purged), then
+# the Linux suite again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; a 20,000-call soak of the module runs beside
-# all three. Installs what is missing first.
+# them all. Installs what is missing first.
 #
 # Build trees, the compiler cache, the wine prefix and GLEW's source are
 # kept under ${XDG_CACHE_HOME:-$HOME/.cache}/orin (ORIN_CACHE_DIR; see
@@ -51,6 +53,7 @@ if ((linux_status == 0)); then
     soak_pid=$!
     run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" || linux_status=$?
 fi
+linux_built=$((linux_status == 0))
 if ((linux_status == 0)); then
     (cd "$build_dir" && run_leg "$logs/ctest.log" ctest --output-on-failure -j "$(nproc)" --timeout 300) ||
         linux_status=$?
@@ -65,6 +68,22 @@ windows_status=0
 run_leg "$logs/windows.log" "$repo_root/scripts/windows-leg.sh" "${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}" ||
     windows_status=$?
 windows_seconds=$((SECONDS - start))
+
+# The packages are made from the trees the two legs above built: the Linux
+# tree (built, whatever its tests said) and the Windows DLL only when its
+# leg passed.
+start=$SECONDS
+package_status=0
+if ((linux_built)); then
+    windows_tree=${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}
+    ((windows_status == 0)) || windows_tree=-
+    run_leg "$logs/package.log" "$repo_root/scripts/package-leg.sh" "$build_dir" "$windows_tree" ||
+        package_status=$?
+else
+    echo "the Linux build failed: the package leg does not run" | tee "$logs/package.log"
+    package_status=1
+fi
+package_seconds=$((SECONDS - start))
 
 start=$SECONDS
 sanitize_status=0
@@ -93,6 +112,10 @@ ctest_counts() {
 windows_counts() {
     tr -d '\r' <"$1" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p += $1; f += $3 } END { print p + 0, f + 0 }'
 }
+# The package leg's checks: its last "7 passed, 1 failed" line.
+package_counts() {
+    tr -d '\r' <"$1" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p = $1; f = $3 } END { print p + 0, f + 0 }'
+}
 # A leg that failed but counted no failed check failed outside its checks.
 leg_failures() {  # status failed-count
     if (($1 != 0 && $2 == 0)); then echo 1; else echo "$2"; fi
@@ -100,9 +123,11 @@ leg_failures() {  # status failed-count
 
 read -r linux_passed linux_failed < <(ctest_counts "$logs/ctest.log")
 read -r windows_passed windows_failed < <(windows_counts "$logs/windows.log")
+read -r package_passed package_failed < <(package_counts "$logs/package.log")
 read -r sanitize_passed sanitize_failed < <(ctest_counts "$logs/sanitize.log")
 linux_failed=$(leg_failures "$linux_status" "$linux_failed")
 windows_failed=$(leg_failures "$windows_status" "$windows_failed")
+package_failed=$(leg_failures "$package_status" "$package_failed")
 sanitize_failed=$(leg_failures "$sanitize_status" "$sanitize_failed")
 soak_passed=$((soak_status == 0))
 soak_failed=$((soak_status != 0))
@@ -114,10 +139,12 @@ leg_line() {  # name status seconds
 }
 leg_line "Linux build and tests" "$linux_status" "$linux_seconds"
 leg_line "Windows leg" "$windows_status" "$windows_seconds"
+leg_line "Package leg" "$package_status" "$package_seconds"
 leg_line "Sanitizer leg" "$sanitize_status" "$sanitize_seconds"
 leg_line "Long soak (beside them)" "$soak_status" "$soak_seconds"
 tail -n 1 "$logs/soak.log"
-passed=$((linux_passed + windows_passed + sanitize_passed + soak_passed))
-failed=$((linux_failed + windows_failed + sanitize_failed + soak_failed))
+passed=$((linux_passed + windows_passed + package_passed + sanitize_passed + soak_passed))
+failed=$((linux_failed + windows_failed + package_failed + sanitize_failed + soak_failed))
 echo "all: $passed passed, $failed failed"
-((failed == 0 && linux_status == 0 && windows_status == 0 && sanitize_status == 0 && soak_status == 0))
+((failed == 0 && linux_status == 0 && windows_status == 0 && package_status == 0 && sanitize_status == 0 &&
+    soak_status == 0))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows leg: cross-builds Orin_Petalfall.dll and the Windows test
-# programs with mingw-w64, checks the DLL's export and import tables, and runs
+# programs with mingw-w64, checks the DLL's export and import tables and its
+# version resource, and runs
 # the platform-layer test, the host and the performance-log check under wine
 # on a virtual X display (WGL served by Mesa llvmpipe).
 #
@@ -127,6 +128,9 @@ x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name' || true
 
 step "PE tables"
 "$repo_root/tests/windows/check-dll-tables.sh" "$dll"
+
+step "version resource"
+"$repo_root/tests/windows/check-dll-version.sh" "$dll" "$(built_path version)"
 
 step "wine run"
 rm -f "$last_frame"

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,64 @@ TEST(ReadAheadTest, StoppingAnEndlessProducerReturnsAndEndsTheItems) {
     const int afterStop = produced.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(produced.load(), afterStop) << "the worker still runs after stop";
+}
+
+// Polls until tryNext gives something other than Empty (briefly: the
+// worker needs a moment); what it gave, Empty if it never did.
+ReadAhead<int>::Poll pollUntilSettled(ReadAhead<int>& reader, int& item) {
+    for (int i = 0; i < 2000; ++i) {
+        const auto poll = reader.tryNext(item);
+        if (poll != ReadAhead<int>::Poll::Empty) return poll;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ReadAhead<int>::Poll::Empty;
+}
+
+TEST(ReadAheadTest, TryNextNeverWaitsAndTellsNotYetFromTheEndAndTheError) {
+    using Poll = ReadAhead<int>::Poll;
+    Gate first, second;
+    int counter = 0;
+    ReadAhead<int> reader(
+        [&](int& item) {
+            if (counter == 0) first.wait();
+            if (counter == 2) second.wait();
+            if (counter == 3) throw std::runtime_error("camera unplugged");
+            item = counter++;
+            return true;
+        },
+        4);
+    // A failed assertion returns early: the gates open before the reader
+    // joins its worker, so the failure cannot hang the test.
+    struct OpenOnExit {
+        Gate& first;
+        Gate& second;
+        ~OpenOnExit() {
+            first.open();
+            second.open();
+        }
+    } openOnExit{first, second};
+    int item = -1;
+    EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "nothing is made yet: the caller goes on without waiting";
+    first.open();
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
+    EXPECT_EQ(item, 0);
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
+    EXPECT_EQ(item, 1);
+    EXPECT_EQ(reader.tryNext(item), Poll::Empty) << "the worker waits for the third item";
+    second.open();
+    ASSERT_EQ(pollUntilSettled(reader, item), Poll::Ready);
+    EXPECT_EQ(item, 2);
+    try {
+        pollUntilSettled(reader, item);
+        ADD_FAILURE() << "the worker's error must not read as a clean end";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "camera unplugged");
+    }
+
+    int ended = 0;
+    ReadAhead<int> finite([&](int& next) { return (next = ended++) < 1; }, 2);
+    ASSERT_EQ(pollUntilSettled(finite, item), Poll::Ready);
+    EXPECT_EQ(pollUntilSettled(finite, item), Poll::End);
 }
 
 TEST(WriteBehindTest, ConsumesEveryItemInOrderByFinish) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PluginFixture.h"
+#include "orin_version.h"
 
 namespace orin::testing {
 namespace {
@@ -30,8 +31,9 @@ TEST_F(BoundaryTest, RegistersAsOrinPetalfall) {
     EXPECT_EQ(info.uniqueId, "K7W3");
     EXPECT_EQ(info.name, "Orin Petalfall");
     EXPECT_EQ(info.type, ffgl::FF_EFFECT);
-    EXPECT_EQ(info.pluginMajor, 1u);
-    EXPECT_EQ(info.pluginMinor, 0u);
+    // The release version of the build, 1.0 for 1.0.0.
+    EXPECT_EQ(info.pluginMajor, unsigned(ORIN_VERSION_MAJOR));
+    EXPECT_EQ(info.pluginMinor, unsigned(ORIN_VERSION_MINOR));
     EXPECT_EQ(info.description, "");
     EXPECT_EQ(info.about, "");
     EXPECT_TRUE(info.usesHostTime);

@@ -3,7 +3,8 @@
 # still run, the last line counts every check, and the exit status is
 # non-zero. The stand-ins (in a temporary copy of the scripts folder) make a
 # tiny CTest suite of `true` and `false` tests, a soak that passes or fails,
-# and a Windows leg that prints its count or dies without one.
+# a Windows leg that prints its count or dies without one, and a package leg
+# that counts a failed zip check when the Windows leg has not passed.
 #   tests/scripts/test_script_summary.sh <repository>
 set -uo pipefail
 repo=$1
@@ -30,6 +31,13 @@ cat >"$work/scripts/windows-leg.sh" <<'SCRIPT'
 [[ $FAKE_FAIL == windows ]] && { echo "wine: cannot start"; exit 3; }
 printf '3 passed, 0 failed\r\n'
 SCRIPT
+cat >"$work/scripts/package-leg.sh" <<'SCRIPT'
+if [[ $FAKE_FAIL == package || $2 == - ]]; then
+    printf '1 passed, 1 failed\n'
+    exit 1
+fi
+printf '2 passed, 0 failed\n'
+SCRIPT
 cat >"$work/scripts/sanitize-leg.sh" <<'SCRIPT'
 bash "$(dirname "$0")/fake-suite.sh" "$1" "$([[ $FAKE_FAIL == sanitize ]] && echo fail)"
 cd "$1" && ctest
@@ -50,7 +58,7 @@ while IFS='|' read -r leg closing; do
         problem="exit $status with every leg passing"
     elif [[ -n $leg && $status -eq 0 ]]; then
         problem="exit 0 with a failing leg"
-    elif ! grep -q '^Sanitizer leg: ' <<<"$output"; then
+    elif ! grep -q '^Sanitizer leg: ' <<<"$output" || ! grep -q '^Package leg: ' <<<"$output"; then
         problem="the legs after the failing one did not all run"
     fi
     if [[ -n $problem ]]; then
@@ -61,11 +69,12 @@ while IFS='|' read -r leg closing; do
         echo "ok (${leg:-nothing fails}): $last, exit $status"
     fi
 done <<'CASES'
-|all: 8 passed, 0 failed
-linux-test|all: 7 passed, 1 failed
-linux-build|all: 5 passed, 2 failed
-windows|all: 5 passed, 1 failed
-sanitize|all: 7 passed, 1 failed
-soak|all: 7 passed, 1 failed
+|all: 10 passed, 0 failed
+linux-test|all: 9 passed, 1 failed
+linux-build|all: 5 passed, 3 failed
+windows|all: 6 passed, 2 failed
+package|all: 9 passed, 1 failed
+sanitize|all: 9 passed, 1 failed
+soak|all: 9 passed, 1 failed
 CASES
 exit $((failures != 0))

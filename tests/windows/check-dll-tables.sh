@@ -28,22 +28,11 @@ exported_entries=$(awk '/^Export Address Table -- Ordinal Base/ {inside = 1; nex
 imported_dlls=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$headers" | sort -u | xargs)
 file_format=$(awk '/file format/ {print $NF; exit}' <<<"$headers")
 
-passed=0
-failed=0
-check() {  # check <description> <expected> <actual>
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-        echo "  ok    $1"
-    else
-        failed=$((failed + 1))
-        echo "  FAIL  $1: expected '$2', got '$3'"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/checks.sh"
 
 echo "PE tables of $dll"
 check "64-bit PE image" "pei-x86-64" "$file_format"
 check "exported names" "$expected_exports" "$exported_names"
 check "export address table entries" "$(wc -w <<<"$expected_exports")" "$exported_entries"
 check "imported DLLs" "$expected_imports" "$imported_dlls"
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+checks_summary

@@ -3,8 +3,10 @@
 // its messages name it.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,29 @@ namespace orin::tools {
 
 using FlagHandlers = std::map<std::string, std::function<void(const std::string&)>>;
 using SwitchHandlers = std::map<std::string, std::function<void()>>;
+
+// A switch handler that sets `flag`.
+inline std::function<void()> turnOn(bool& flag) {
+    return [&flag] { flag = true; };
+}
+
+// The start of a tool's main: parses argv[1..] into `options` with `parse`.
+// A usage error (Error) is printed as "<tool>: <message> (see --help)" and
+// gives exit status 2; with `options.help` set, `usage()` is printed and
+// gives 0; otherwise nothing is printed and the run goes on (nullopt).
+template <typename Error, typename Options, typename Parse, typename Usage>
+std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Parse parse, Usage usage,
+                                    Options& options) {
+    try {
+        options = parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", tool, error.what());
+        return 2;
+    }
+    if (!options.help) return std::nullopt;
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+}
 
 // Calls the handler of every flag in `args` in order. Throws Error (built
 // from a message) for an unknown flag, a bare argument, a switch given a

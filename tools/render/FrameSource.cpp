@@ -120,18 +120,20 @@ private:
 
 AVRational rateOf(double framesPerSecond) { return av_d2q(framesPerSecond, 1000000); }
 
+bool isVideoInput(const std::string& input) {
+    std::error_code error;
+    if (!fs::is_regular_file(input, error) || stillKindOf(input) != StillKind::None) return false;
+    // A picture file named for what it is but damaged in its first bytes
+    // is reported by the picture reader, not as an unreadable video.
+    std::string extension = fs::path(input).extension().string();
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension != ".png" && extension != ".jpg" && extension != ".jpeg";
+}
+
 std::unique_ptr<FrameSource> openFrameSource(const RenderOptions& options, std::uint32_t width,
                                              std::uint32_t height) {
     if (options.input.empty()) return std::make_unique<DemoSource>(options, width, height);
-    std::error_code error;
-    if (fs::is_regular_file(options.input, error) && stillKindOf(options.input) == StillKind::None) {
-        // A picture file named for what it is but damaged in its first bytes
-        // is reported by the picture reader, not as an unreadable video.
-        std::string extension = fs::path(options.input).extension().string();
-        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (extension != ".png" && extension != ".jpg" && extension != ".jpeg")
-            return std::make_unique<VideoSource>(options);
-    }
+    if (isVideoInput(options.input)) return std::make_unique<VideoSource>(options);
     return std::make_unique<StillSource>(options);
 }
 

@@ -48,6 +48,10 @@ public:
 std::unique_ptr<FrameSource> openFrameSource(const RenderOptions& options, std::uint32_t width,
                                              std::uint32_t height);
 
+// Whether an input names a video file rather than still pictures: a single
+// file that is neither PNG nor JPEG by its first bytes or its extension.
+bool isVideoInput(const std::string& input);
+
 // Frames per second as a rational (30 -> 30/1, 29.97 -> 2997/100).
 AVRational rateOf(double framesPerSecond);
 

@@ -90,13 +90,7 @@ Colour parseColour(const std::string& text) {
 }
 
 ParameterAssignment parseParameterAssignment(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos)
-        throw UsageError("--param needs Name=value, got '" + text + "'");
-    ParameterAssignment assignment{text.substr(0, equals), text.substr(equals + 1)};
-    if (assignment.name.empty()) throw UsageError("--param '" + text + "' has no parameter name before '='");
-    if (assignment.value.empty()) throw UsageError("--param '" + text + "' has no value after '='");
-    return assignment;
+    return tools::parseParameterAssignment<UsageError>(text);
 }
 
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
@@ -194,7 +188,8 @@ usage: orin-render --out DIR|FILE [options]
                        opaque bright figure on a dark background for luma keys
   --pad none|pow2|N    pad the input texture (to powers of two, or by N texels)
                        with magenta, to check that the plugin respects maxUV
-  --plugin PATH        plugin module (default: the one built with this tool)
+  --plugin PATH        plugin module (default: the installed one, else the one
+                       built with this tool)
   --list-params        print the plugin's parameters and exit
   --strict             fail when the plugin changes GL state or raises GL errors
   --quiet, -q          no progress and no summary; errors and warnings only

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/DemoPerformer.h"
+#include "tools/common/ParameterAssignment.h"
 
 namespace orin::render {
 
@@ -19,11 +20,7 @@ public:
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// One --param Name=value, split but not yet checked against the plugin.
-struct ParameterAssignment {
-    std::string name;
-    std::string value;
-};
+using tools::ParameterAssignment;
 
 // How the input picture is padded inside its texture.
 struct Padding {

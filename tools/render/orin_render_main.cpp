@@ -18,6 +18,8 @@
 #include "host/OrinHost.h"
 #include "media/ReadAhead.h"
 #include "media/WriteBehind.h"
+#include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
@@ -57,12 +59,6 @@ constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
 #else
 constexpr const char* kBuiltPlugin = nullptr;
 #endif
-
-// Position in the bar, 0..1, at 4 beats per bar.
-float barPhase(double seconds, double bpm) {
-    const double bars = seconds * bpm / 60.0 / 4.0;
-    return float(bars - std::floor(bars));
-}
 
 // The texels of an input picture with the padding the options ask for.
 TexelBlock prepareTexels(const Image& picture, const Padding& padding) {
@@ -227,7 +223,7 @@ void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress)
                 texture->update(next.texels);
 
             job.instance->setTime(next.seconds);
-            job.instance->setBeatInfo(float(o.bpm), barPhase(next.seconds, o.bpm));
+            job.instance->setBeatInfo(float(o.bpm), orin::tools::barPhase(next.seconds, o.bpm));
             target.clear(0, 0, 0, 0);
             const FrameResult result = job.instance->process(*texture, target);
             if (!result.ok) {
@@ -292,16 +288,9 @@ void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress)
 
 int main(int argc, char** argv) {
     Job job;
-    try {
-        job.options = parseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "orin-render: %s (see --help)\n", error.what());
-        return 2;
-    }
-    if (job.options.help) {
-        std::fputs(renderUsage().c_str(), stdout);
-        return 0;
-    }
+    if (const auto status = orin::tools::parseCommandLine<UsageError>("orin-render", argc, argv, parseRenderOptions,
+                                                                      renderUsage, job.options))
+        return *status;
 
     catchStopSignals();
     try {

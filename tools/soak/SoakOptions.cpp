@@ -115,7 +115,8 @@ object census of each context once all instances are gone.
 
   --frames N           PROCESS_OPENGL calls over all instances (default 2000)
   --seed S             seed of the whole run, 0..4294967295 (default 1)
-  --plugin PATH        plugin module (default: the one built with this tool)
+  --plugin PATH        plugin module (default: the installed one, else the one
+                       built with this tool)
   --size-scale F       multiplies viewport and input sizes, 0.25..8 (default 1:
                        sizes from 48x27 to 168x72)
   --debris-share F     share of calls with a debris material on (default 0.1)

@@ -1,0 +1,71 @@
+# What an installation holds, and the Debian package made from it by CPack's
+# DEB generator (scripts/package.sh): the command-line tools in bin/ with a
+# man page each, the Linux plugin module where the tools look for it, the
+# guide and the licence; nothing else. Layout in cmake/InstallLayout.cmake.
+
+# Every tool of tools/ that this tree builds (orin-live only once its folder
+# is part of tools/).
+set(ORIN_INSTALLED_TOOLS orin-render orin-live orin-soak)
+
+# Man pages from each tool's --help (help2man), built by the target
+# orin_man_pages, which scripts/package.sh builds before packaging. Not part
+# of the default build: help2man is only needed to package.
+find_program(ORIN_HELP2MAN help2man)
+add_custom_target(orin_man_pages)
+# Everything the package holds, built: what scripts/package.sh builds.
+add_custom_target(orin_package_files)
+add_dependencies(orin_package_files orin_man_pages Orin_Petalfall)
+set(orin_man_dir ${PROJECT_BINARY_DIR}/man)
+
+foreach(tool IN LISTS ORIN_INSTALLED_TOOLS)
+  if(NOT TARGET ${tool})
+    continue()
+  endif()
+  install(TARGETS ${tool} RUNTIME DESTINATION ${ORIN_INSTALL_BINDIR})
+  add_dependencies(orin_package_files ${tool})
+  set(page ${orin_man_dir}/${tool}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${ORIN_HELP2MAN} -DTOOL=$<TARGET_FILE:${tool}>
+      -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${tool} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMENT "man page of ${tool}"
+    VERBATIM)
+  add_custom_target(orin_man_${tool} DEPENDS ${page})
+  add_dependencies(orin_man_pages orin_man_${tool})
+  # OPTIONAL: a plain `cmake --install` without the man pages built still
+  # installs the rest.
+  install(FILES ${page} DESTINATION ${ORIN_INSTALL_MANDIR} OPTIONAL)
+endforeach()
+
+# A loadable module, not an executable: read-only, as Debian installs
+# shared objects.
+install(TARGETS Orin_Petalfall
+  LIBRARY DESTINATION ${ORIN_INSTALL_PLUGINDIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${ORIN_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ORIN_INSTALL_DOCDIR} RENAME copyright)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orin-petalfall)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Orin Petalfall authors")
+set(CPACK_PACKAGE_CONTACT "The Orin Petalfall authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Orin Petalfall video effect: the Linux plugin module and its tools")
+set(orin_live_text "")
+if(TARGET orin-live)
+  set(orin_live_text " orin-live shows it live in a window with a panel of its parameters.")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION
+  "The Orin Petalfall video effect (glowing flowers drifting around a performer) as its Linux plugin module, with its tools. orin-render renders it over video files, still pictures or a built-in performer into pictures or video.${orin_live_text} orin-soak is a long seeded stress run of the module. orin-render and orin-soak run headless, on Mesa's software rasterizer or on a GPU.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# <name>_<version>_<architecture>.deb, e.g. orin-petalfall_1.0.0_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The libraries the binaries link, found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The GL libraries the tools link dispatch to a vendor driver; Mesa's serves
+# every machine, with or without a GPU.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libegl-mesa0, libgl1-mesa-dri")
+include(CPack)

@@ -1,0 +1,119 @@
+// orin-live's sources on the CPU: a video plays in a loop past its end,
+// frame by frame at a fixed step and catching up with the clock when frames
+// are passed over; still pictures follow host time; a damaged or missing
+// input is refused when opened.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "media/DemoPerformer.h"
+#include "media/MediaError.h"
+#include "media/PngIO.h"
+#include "media/VideoWriter.h"
+#include "support/TempFolder.h"
+#include "tools/live/LiveSource.h"
+
+namespace orin::live {
+namespace {
+
+using testing::TempFolder;
+
+constexpr std::uint8_t kShades[4] = {20, 90, 160, 230};
+constexpr double kFrame = 1.0 / 30.0;
+
+media::Image flat(std::uint8_t red) {
+    media::Image picture(16, 8, false);
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+        picture.pixels[i] = red;
+        picture.pixels[i + 1] = 40;
+        picture.pixels[i + 2] = 200;
+        picture.pixels[i + 3] = 255;
+    }
+    return picture;
+}
+
+// Four frames at 30 per second, each a flat colour of its own red (FFV1:
+// lossless, so the red read back is the red written).
+std::string writeFourFrameClip(const TempFolder& folder) {
+    const std::string path = folder / "four.mkv";
+    media::VideoWriter writer(path, *media::videoFormatForPath(path), 16, 8, AVRational{1, 30}, AVRational{30, 1});
+    for (int i = 0; i < 4; ++i) writer.write(flat(kShades[i]), i);
+    writer.finish();
+    return path;
+}
+
+LiveOptions inputOptions(const std::string& input) {
+    LiveOptions options;
+    options.input = input;
+    return options;
+}
+
+TEST(LiveSource, AVideoLoopsPastItsEndFrameByFrameAtAFixedStep) {
+    TempFolder folder;
+    const auto source = openLiveSource(inputOptions(writeFourFrameClip(folder)), 960, 540, true);
+    EXPECT_EQ(source->width(), 16u);
+    EXPECT_EQ(source->height(), 8u);
+    std::vector<int> reds;
+    for (int frame = 0; frame < 11; ++frame) {
+        const media::Image* picture = source->pictureAt(frame * kFrame);
+        ASSERT_NE(picture, nullptr) << "frame " << frame << " brings the video's next picture";
+        reds.push_back(picture->at(3, 3)[0]);
+    }
+    EXPECT_THAT(reds, ::testing::ElementsAre(20, 90, 160, 230, 20, 90, 160, 230, 20, 90, 160));
+    EXPECT_EQ(source->pictureAt(10 * kFrame), nullptr) << "paused: the picture holds, nothing to upload";
+    EXPECT_EQ(source->pictureAt(10.4 * kFrame), nullptr) << "the next frame is not due yet";
+}
+
+TEST(LiveSource, FollowingTheClockAVideoCatchesUpWithTheFrameDue) {
+    TempFolder folder;
+    const auto source = openLiveSource(inputOptions(writeFourFrameClip(folder)), 960, 540, false);
+    const media::Image* first = source->pictureAt(0.0);
+    ASSERT_NE(first, nullptr) << "the first picture is waited for";
+    EXPECT_EQ(first->at(0, 0)[0], 20);
+    // Host time jumps 2.5 loops ahead (a slow frame): frame 10 of the loop
+    // is due (10 % 4 = 2). It arrives without the caller waiting for it.
+    int red = -1;
+    for (int attempt = 0; attempt < 500 && red != 160; ++attempt) {
+        if (const media::Image* picture = source->pictureAt(10 * kFrame)) red = picture->at(0, 0)[0];
+        if (red != 160) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(red, 160);
+}
+
+TEST(LiveSource, AtAFixedStepThePerformerIsDrawnAtEachFramesOwnTime) {
+    const auto demo = openLiveSource(LiveOptions{}, 64, 36, true);
+    for (int frame = 0; frame < 4; ++frame) {
+        const media::Image* picture = demo->pictureAt(frame * kFrame);
+        ASSERT_NE(picture, nullptr) << "frame " << frame;
+        const media::Image expected =
+            media::toPremultiplied(media::makeDemoFrame(64, 36, frame * kFrame, media::DemoKind::Alpha));
+        EXPECT_TRUE(picture->premultiplied);
+        EXPECT_EQ(picture->pixels, expected.pixels) << "frame " << frame;
+    }
+    EXPECT_EQ(demo->pictureAt(3 * kFrame), nullptr) << "paused: the picture holds";
+}
+
+TEST(LiveSource, StillPicturesFollowHostTimeAndBadInputsAreRefused) {
+    TempFolder folder;
+    media::writePng(folder / "a.png", flat(20));
+    media::writePng(folder / "b.png", flat(230));
+    const auto stills = openLiveSource(inputOptions(folder.path()), 960, 540, false);
+    ASSERT_NE(stills->pictureAt(0.0), nullptr);
+    EXPECT_EQ(stills->pictureAt(0.5 * kFrame), nullptr) << "still the first picture";
+    const media::Image* second = stills->pictureAt(1.0 * kFrame + 1e-9);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->at(0, 0)[0], 230);
+    EXPECT_EQ(stills->pictureAt(2.0 * kFrame + 1e-9)->at(0, 0)[0], 20) << "looped";
+
+    const std::string garbage = folder / "clip.mp4";
+    std::FILE* file = std::fopen(garbage.c_str(), "w");
+    std::fputs("not a video", file);
+    std::fclose(file);
+    EXPECT_THROW(openLiveSource(inputOptions(garbage), 960, 540, false), media::MediaError);
+    EXPECT_THROW(openLiveSource(inputOptions(folder / "missing.mp4"), 960, 540, false), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orin::live

@@ -1,0 +1,42 @@
+// Command line of orin-live, parsed into LiveOptions without touching
+// files, the window system, GL or the plugin.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media/DemoPerformer.h"
+#include "tools/common/ParameterAssignment.h"
+
+namespace orin::live {
+
+// A command line that cannot be understood; main prints it with a hint to
+// --help and exits with status 2, as orin-render does.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct LiveOptions {
+    std::string input;                              // a video file or still pictures (file, folder, glob)
+    std::string camera;                             // a capture device, e.g. /dev/video0
+    media::DemoKind demo = media::DemoKind::Alpha;  // without input or camera
+    std::vector<tools::ParameterAssignment> parameters;
+    std::uint32_t width = 960, height = 540;
+    bool sizeGiven = false;  // without --size, the input's size
+    std::string pluginPath;  // empty: the module built with the tool
+    bool fullscreen = false;
+    bool fixedStep = false;    // host time advances 1/30 s per frame
+    std::uint32_t frames = 0;  // quit after this many frames; 0: run until quit
+    std::string screenshot;    // PNG of the window written when quitting
+    bool help = false;
+};
+
+// Throws UsageError. Accepts "--flag value" and "--flag=value".
+LiveOptions parseLiveOptions(const std::vector<std::string>& args);
+
+std::string liveUsage();
+
+}  // namespace orin::live

@@ -1,0 +1,144 @@
+#include "tools/live/LiveWindow.h"
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include "host/HostError.h"
+#include "tools/live/FitViewport.h"
+
+namespace orin::live {
+namespace {
+
+std::string sdlError() {
+    const char* text = SDL_GetError();
+    return text && *text ? text : "no reason given";
+}
+
+}  // namespace
+
+LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std::uint32_t pictureHeight,
+                       bool fullscreen)
+    : fullscreen_(fullscreen) {
+    // Without a display SDL falls back to its offscreen driver and "opens"
+    // a window nobody sees; a live tool says so instead. A driver chosen on
+    // purpose (SDL_VIDEODRIVER) is left alone.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        throw host::HostError("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw host::HostError("cannot open a window: " + sdlError());
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    int width = 0, height = 0;
+    initialWindowSize(pictureWidth, pictureHeight, usable.w, usable.h, width, height);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                         (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        const std::string reason = sdlError();
+        SDL_Quit();
+        throw host::HostError("cannot open a window: " + reason);
+    }
+}
+
+LiveWindow::~LiveWindow() {
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void LiveWindow::show() { SDL_ShowWindow(window_); }
+
+void LiveWindow::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void LiveWindow::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
+
+media::Image LiveWindow::readBackBuffer() const {
+    int width = 0, height = 0;
+    drawableSize(width, height);
+    media::Image picture(std::uint32_t(std::max(width, 0)), std::uint32_t(std::max(height, 0)), false);
+    if (picture.empty()) return picture;
+    // The default framebuffer is bound between frames; the pack alignment
+    // is GL's default of 4, which RGBA rows always meet.
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
+    media::flipRows(picture.pixels, picture.rowBytes(), picture.height);
+    for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
+    return picture;
+}
+
+void LiveWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+WindowGLContext::WindowGLContext(SDL_Window* window) : window_(window) {
+    context_ = SDL_GL_CreateContext(window);
+    if (!context_) throw host::HostError("no OpenGL 4.1 core context for the window: " + sdlError());
+    // Frames are shown as fast as the effect renders them, in step with the
+    // display where the driver offers that.
+    SDL_GL_SetSwapInterval(1);
+}
+
+WindowGLContext::~WindowGLContext() {
+    if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+}
+
+void WindowGLContext::makeCurrent() {
+    if (SDL_GL_MakeCurrent(window_, context_) != 0)
+        throw host::HostError("cannot make the window's GL context current: " + sdlError());
+}
+
+void WindowGLContext::releaseCurrent() { SDL_GL_MakeCurrent(window_, nullptr); }
+
+ImGuiLayer::ImGuiLayer(SDL_Window* window, SDL_GLContext context) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini left in the user's folder
+    ImGui::StyleColorsDark();
+    if (!ImGui_ImplSDL2_InitForOpenGL(window, context) || !ImGui_ImplOpenGL3_Init("#version 410 core")) {
+        ImGui::DestroyContext();
+        throw host::HostError("cannot start the parameter panel (Dear ImGui)");
+    }
+}
+
+ImGuiLayer::~ImGuiLayer() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+bool ImGuiLayer::handle(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool keyboard = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+    return keyboard && io.WantTextInput;
+}
+
+void ImGuiLayer::beginFrame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+}
+
+void ImGuiLayer::render() {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace orin::live

@@ -1,0 +1,55 @@
+// R in orin-live: the shown output recorded to a video file through
+// orin-render's writer (tools/render/FrameSink: a hidden temporary file
+// renamed when complete), encoded on a worker thread behind the GL thread
+// (media/WriteBehind), stamped with the host time in milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "media/Image.h"
+#include "media/WriteBehind.h"
+#include "tools/render/FrameSink.h"
+
+namespace orin::live {
+
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();  // a recording not stopped is dropped, its file removed
+
+    bool active() const { return sink_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+    // Starts a recording of width x height pictures into `path` (.mkv:
+    // FFV1 with alpha). Throws host::HostError or media::MediaError.
+    void start(const std::string& path, std::uint32_t width, std::uint32_t height);
+    // Queues the picture shown at host time `seconds`; a picture whose time
+    // is not after the previous one's (paused) is left out. Rethrows the
+    // encoder's error.
+    void add(media::Image picture, double seconds);
+    // Waits for the queued pictures and completes the file; returns the
+    // number of frames. Throws the encoder's or the file's error, the
+    // recording dropped.
+    std::uint64_t stop();
+    // Drops the recording now (its temporary file is removed).
+    void drop() noexcept;
+
+private:
+    struct Frame {
+        media::Image picture;
+        std::int64_t ticks = 0;
+        std::size_t index = 0;
+    };
+
+    std::string path_;
+    std::unique_ptr<render::FrameSink> sink_;
+    std::unique_ptr<media::WriteBehind<Frame>> encoder_;
+    double start_ = 0.0;
+    double lastSeconds_ = 0.0;
+    std::int64_t lastTicks_ = -1;
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace orin::live

@@ -1,0 +1,359 @@
+// orin-live: the effect live in a window, with a parameter panel, over a
+// camera, a video, still pictures or the built-in performer. The plugin is
+// driven through the host library as orin-render drives it (same call
+// order, the GL state checked around every plugin call), into an offscreen
+// host framebuffer that the window shows scaled to fit. A broken state
+// contract or a GL error ends the run with exit status 1: a live tool must
+// not hide what a VJ host would suffer.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/OrinHost.h"
+#include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
+#include "tools/common/DefaultPlugin.h"
+#include "tools/live/FitViewport.h"
+#include "tools/live/LiveClock.h"
+#include "tools/live/LiveOptions.h"
+#include "tools/live/LiveSource.h"
+#include "tools/live/LiveWindow.h"
+#include "tools/live/OutputNames.h"
+#include "tools/live/ParameterControls.h"
+#include "tools/live/ParameterPanel.h"
+#include "tools/live/Recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orin::host;
+using namespace orin::live;
+using orin::media::Image;
+
+#ifdef ORIN_DEFAULT_PLUGIN_PATH
+constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
+#else
+constexpr const char* kBuiltPlugin = nullptr;
+#endif
+
+constexpr const char* kTitle = "Orin Petalfall \xE2\x80\x94 orin-live";
+constexpr std::uint32_t kDefaultWidth = 960, kDefaultHeight = 540;
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Frame rate and milliseconds shown in the panel, averaged over about half a
+// second so the numbers can be read, and the whole run's totals for the
+// line printed at the end: where a frame's time goes.
+class FrameTimes {
+public:
+    // One frame: from the previous frame's end to this one's, of which the
+    // input (next picture and its upload), the effect (the plugin's frame
+    // call with the host's checks) and the window (output, panel, swap).
+    void add(double frameSeconds, double inputSeconds, double effectSeconds, double windowSeconds) {
+        sum_ += frameSeconds;
+        effectSum_ += effectSeconds;
+        ++count_;
+        total_.frames += 1;
+        total_.seconds += frameSeconds;
+        total_.input += inputSeconds;
+        total_.effect += effectSeconds;
+        total_.window += windowSeconds;
+        if (sum_ < 0.5) return;
+        status.frameMilliseconds = 1000.0 * sum_ / count_;
+        status.framesPerSecond = count_ / sum_;
+        status.effectMilliseconds = 1000.0 * effectSum_ / count_;
+        sum_ = effectSum_ = 0.0;
+        count_ = 0;
+    }
+
+    // "120 frames in 30.0 s, 4.0 a second; per frame 9.1 ms input, ..."
+    std::string summary() const {
+        const double n = std::max(total_.frames, 1.0);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%.0f frames in %.1f s, %.2f a second; per frame %.1f ms input, %.1f ms effect, %.1f ms window",
+                      total_.frames, total_.seconds, total_.seconds > 0 ? total_.frames / total_.seconds : 0.0,
+                      1000.0 * total_.input / n, 1000.0 * total_.effect / n, 1000.0 * total_.window / n);
+        return text;
+    }
+
+    PanelStatus status;
+
+private:
+    struct Totals {
+        double frames = 0, seconds = 0, input = 0, effect = 0, window = 0;
+    };
+    double sum_ = 0.0, effectSum_ = 0.0;
+    int count_ = 0;
+    Totals total_;
+};
+
+std::string issuesText(const std::vector<std::string>& issues) {
+    return issues.front() +
+           (issues.size() > 1 ? " (and " + std::to_string(issues.size() - 1) + " more)" : std::string());
+}
+
+class Session {
+public:
+    explicit Session(LiveOptions options) : o_(std::move(options)) {}
+
+    // Everything before the first frame. Throws.
+    void open() {
+        const std::string pluginPath =
+            o_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o_.pluginPath;
+        std::error_code error;
+        if (!fs::is_regular_file(pluginPath, error))
+            throw HostError("plugin module not found: '" + pluginPath + "'" +
+                            (o_.pluginPath.empty() ? " (build Orin_Petalfall or pass --plugin PATH)" : ""));
+        width_ = o_.sizeGiven ? o_.width : kDefaultWidth;
+        height_ = o_.sizeGiven ? o_.height : kDefaultHeight;
+        source_ = openLiveSource(o_, width_, height_, o_.fixedStep);
+        if (!o_.sizeGiven && (!o_.input.empty() || !o_.camera.empty())) {
+            width_ = source_->width();
+            height_ = source_->height();
+        }
+
+        window_ = std::make_unique<LiveWindow>(kTitle, width_, height_, o_.fullscreen);
+        auto context = std::make_unique<WindowGLContext>(window_->handle());
+        const SDL_GLContext contextHandle = context->handle();
+        gl_ = GLContext::adopt(std::move(context));
+        host_ = PluginHost::open(pluginPath, gl_.get(), StateCheck::EveryCall);
+        instance_ = host_->instantiate(width_, height_);
+        for (const auto& assignment : o_.parameters) instance_->setParameterFromText(assignment.name, assignment.value);
+        target_ = std::make_unique<HostFramebuffer>(width_, height_);
+        panel_ = std::make_unique<ImGuiLayer>(window_->handle(), contextHandle);
+        if (!gl_->debugLog().noErrorsSinceClear())
+            throw HostError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
+        window_->show();
+    }
+
+    void run() {
+        LiveClock clock(o_.fixedStep);
+        FrameTimes times;
+        times.status.outputWidth = width_;
+        times.status.outputHeight = height_;
+        double previous = monotonicSeconds();
+        for (std::uint64_t frame = 0;; ++frame) {
+            pollEvents(clock);
+            // The plugin's GL errors are reported with its calls (the frame's
+            // issues); what the log holds at the end of the frame is the
+            // tool's own: the upload, the clear, the output, the panel.
+            gl_->debugLog().clear();
+            const double started = monotonicSeconds();
+            const double seconds = clock.advance(started);
+            updateInput(seconds);
+            const double inputDone = monotonicSeconds();
+            renderEffect(frame, seconds);
+            const double effectDone = monotonicSeconds();
+            if (recorder_.active()) record(seconds);
+
+            showOutput();
+            panel_->beginFrame();
+            times.status.paused = clock.paused();
+            times.status.recording = recorder_.active() ? recorder_.path() : std::string();
+            if (panelShown_) drawParameterPanel(*instance_, host_->parameters(), selected_, times.status);
+            panel_->render();
+            if (!gl_->debugLog().noErrorsSinceClear())
+                throw HostError("frame " + std::to_string(frame) +
+                                ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
+
+            const bool last = quit_ || (o_.frames && frame + 1 >= o_.frames);
+            if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
+            window_->swap();
+            const double now = monotonicSeconds();
+            times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
+            previous = now;
+            if (last) break;
+        }
+        if (recorder_.active()) stopRecording();
+        std::printf("orin-live: %s\n", times.summary().c_str());
+    }
+
+private:
+    // The source's picture for the host time into the input texture, when
+    // it has a new one.
+    void updateInput(double seconds) {
+        if (const Image* picture = source_->pictureAt(seconds)) {
+            if (!texture_)
+                texture_ = InputTexture::fromImage(*picture);
+            else
+                texture_->update(*picture);
+        }
+    }
+
+    // One host frame into the target.
+    void renderEffect(std::uint64_t frame, double seconds) {
+        instance_->setTime(seconds);
+        instance_->setBeatInfo(float(orin::tools::kDefaultBpm),
+                               orin::tools::barPhase(seconds, orin::tools::kDefaultBpm));
+        target_->clear(0, 0, 0, 0);
+        const FrameResult result = instance_->process(*texture_, *target_);
+        if (!result.ok) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
+            throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")");
+        }
+        if (!result.issues.empty())
+            throw HostError("frame " + std::to_string(frame) +
+                            ": the plugin broke the host's GL state contract: " + issuesText(result.issues));
+    }
+
+    // The output scaled into the window with its aspect kept, bars dark grey.
+    void showOutput() {
+        int width = 0, height = 0;
+        window_->drawableSize(width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const ViewRect rect = fitWithAspect(width_, height_, width, height);
+        if (rect.width > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
+            glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), rect.x, rect.y, rect.x + rect.width,
+                              rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        }
+    }
+
+    void pollEvents(LiveClock& clock) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (panel_->handle(event)) continue;
+            if (event.type == SDL_QUIT) quit_ = true;
+            // A held arrow key steps on; a held toggle does not flip to and fro.
+            if (event.type == SDL_KEYDOWN && (!event.key.repeat || isArrow(event.key.keysym.sym)))
+                onKey(event.key.keysym.sym, clock);
+        }
+    }
+
+    static bool isArrow(SDL_Keycode key) {
+        return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT;
+    }
+
+    void onKey(SDL_Keycode key, LiveClock& clock) {
+        const ParameterTable& table = host_->parameters();
+        switch (key) {
+            case SDLK_ESCAPE:
+            case SDLK_q: quit_ = true; break;
+            case SDLK_UP:
+            case SDLK_DOWN: selected_ = movedSelection(selected_, table.size(), key == SDLK_DOWN ? 1 : -1); break;
+            case SDLK_LEFT:
+            case SDLK_RIGHT:
+                if (selected_ < table.size()) {
+                    const ParameterInfo& parameter = table[selected_];
+                    const float value = instance_->parameterValue(parameter.index);
+                    instance_->setParameter(parameter.index,
+                                            steppedValue(parameter, value, key == SDLK_RIGHT ? 1 : -1));
+                }
+                break;
+            case SDLK_SPACE: clock.togglePause(monotonicSeconds()); break;
+            case SDLK_f: window_->toggleFullscreen(); break;
+            case SDLK_h: panelShown_ = !panelShown_; break;
+            case SDLK_p: printCommandLine(); break;
+            case SDLK_s: saveOutput(); break;
+            case SDLK_r:
+                if (recorder_.active())
+                    stopRecording();
+                else
+                    startRecording();
+                break;
+            default: break;
+        }
+    }
+
+    void printCommandLine() {
+        std::vector<float> values;
+        for (std::size_t i = 0; i < host_->parameters().size(); ++i)
+            values.push_back(instance_->parameterValue(std::uint32_t(i)));
+        std::printf("%s\n", renderCommandLine(host_->parameters(), values).c_str());
+        std::fflush(stdout);
+    }
+
+    // S: the output as it was last drawn. A failure is told and the run goes on.
+    void saveOutput() {
+        const std::string name = newOutputName(".png");
+        try {
+            orin::media::writePng(name, target_->readImage());
+            std::printf("orin-live: saved %s\n", name.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orin-live: cannot save %s: %s\n", name.c_str(), error.what());
+        }
+        std::fflush(stdout);
+    }
+
+    void startRecording() {
+        const std::string name = newOutputName(".mkv");
+        try {
+            recorder_.start(name, width_, height_);
+            std::printf("orin-live: recording to %s (R stops)\n", name.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orin-live: cannot record to %s: %s\n", name.c_str(), error.what());
+        }
+        std::fflush(stdout);
+    }
+
+    void record(double seconds) {
+        try {
+            recorder_.add(target_->readImage(), seconds);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orin-live: recording to %s stopped: %s\n", recorder_.path().c_str(), error.what());
+            recorder_.drop();
+        }
+    }
+
+    void stopRecording() {
+        const std::string name = recorder_.path();
+        try {
+            const std::uint64_t frames = recorder_.stop();
+            std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames),
+                        name.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orin-live: recording to %s failed: %s\n", name.c_str(), error.what());
+        }
+        std::fflush(stdout);
+    }
+
+    LiveOptions o_;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::size_t selected_ = 0;
+    bool panelShown_ = true;
+    bool quit_ = false;
+    // Destroyed in reverse: what holds GL objects before the context, the
+    // context before its window, the decoding worker last.
+    std::unique_ptr<LiveSource> source_;
+    std::unique_ptr<LiveWindow> window_;
+    std::unique_ptr<GLContext> gl_;
+    std::unique_ptr<PluginHost> host_;
+    std::unique_ptr<PluginInstance> instance_;
+    std::unique_ptr<HostFramebuffer> target_;
+    std::optional<InputTexture> texture_;
+    std::unique_ptr<ImGuiLayer> panel_;
+    Recorder recorder_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LiveOptions options;
+    if (const auto status =
+            orin::tools::parseCommandLine<UsageError>("orin-live", argc, argv, parseLiveOptions, liveUsage, options))
+        return *status;
+    try {
+        Session session(std::move(options));
+        session.open();
+        session.run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orin-live: error: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
