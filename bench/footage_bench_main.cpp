@@ -3,6 +3,9 @@
 // decoding the result (whole-file check, decoding and conversion to
 // premultiplied RGBA), over the built-in performer's pictures.
 //   orin-footage-bench [FRAMES] [WIDTHxHEIGHT]      (default 30 1280x720)
+// With --render it measures orin-render's whole frame instead, next to the
+// effect's own (RenderPipelineBench.h):
+//   orin-footage-bench --render [options]
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RenderPipelineBench.h"
 #include "media/DemoPerformer.h"
 #include "media/MediaError.h"
 #include "media/VideoReader.h"
@@ -29,6 +33,8 @@ double millisecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--render")
+        return bench::runRenderPipelineBench(std::vector<std::string>(argv + 2, argv + argc));
     std::uint32_t frames = 30, width = 1280, height = 720;
     if ((argc > 1 && (!tools::parseWholeNumber(argv[1], 10000, frames) || frames == 0)) ||
         (argc > 2 && !tools::parseFrameSize(argv[2], width, height)) || argc > 3) {

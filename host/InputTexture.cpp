@@ -34,23 +34,59 @@ void setInputSampling() {
 
 }  // namespace
 
-InputTexture InputTexture::fromImage(const media::Image& image, std::uint32_t padX, std::uint32_t padY) {
+TexelBlock InputTexture::prepareTexels(const media::Image& image, std::uint32_t padX, std::uint32_t padY) {
     if (image.empty()) throw HostError("input texture: the image is empty");
-    const std::uint64_t hardwareWidth = std::uint64_t(image.width) + padX;
-    const std::uint64_t hardwareHeight = std::uint64_t(image.height) + padY;
-    checkTextureSize(hardwareWidth, hardwareHeight);
+    TexelBlock block;
+    block.width = image.width;
+    block.height = image.height;
+    block.hardwareWidth = image.width + padX;
+    block.hardwareHeight = image.height + padY;
+    const std::size_t hardwareRow = std::size_t(block.hardwareWidth) * 4;
+    block.texels.resize(hardwareRow * block.hardwareHeight);
+    // The picture's rows bottom-up into the bottom-left corner, premultiplied
+    // on the way when they are straight; the padding right of and above it.
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::uint8_t* row = &block.texels[std::size_t(image.height - 1 - y) * hardwareRow];
+        const std::uint8_t* source = image.at(0, y);
+        if (image.premultiplied) {
+            std::memcpy(row, source, image.rowBytes());
+        } else {
+            for (std::size_t i = 0; i < image.rowBytes(); i += 4) {
+                const std::uint8_t a = source[i + 3];
+                for (int c = 0; c < 3; ++c) row[i + c] = media::premultiplyChannel(source[i + c], a);
+                row[i + 3] = a;
+            }
+        }
+        for (std::size_t i = image.rowBytes(); i < hardwareRow; i += 4) std::memcpy(row + i, kPaddingColour, 4);
+    }
+    for (std::size_t i = std::size_t(image.height) * hardwareRow; i < block.texels.size(); i += 4)
+        std::memcpy(&block.texels[i], kPaddingColour, 4);
+    return block;
+}
+
+std::uint32_t InputTexture::powerOfTwoPadding(std::uint32_t side) { return nextPowerOfTwo(side) - side; }
+
+InputTexture InputTexture::fromTexels(const TexelBlock& block) {
+    if (block.width == 0 || block.height == 0) throw HostError("input texture: the image is empty");
+    checkTextureSize(block.hardwareWidth, block.hardwareHeight);
     InputTexture texture;
-    texture.width_ = image.width;
-    texture.height_ = image.height;
-    texture.hardwareWidth_ = std::uint32_t(hardwareWidth);
-    texture.hardwareHeight_ = std::uint32_t(hardwareHeight);
+    texture.width_ = block.width;
+    texture.height_ = block.height;
+    texture.hardwareWidth_ = block.hardwareWidth;
+    texture.hardwareHeight_ = block.hardwareHeight;
     glGenTextures(1, &texture.texture_);
-    texture.upload(image, true);
+    texture.upload(block, true);
     return texture;
 }
 
+InputTexture InputTexture::fromImage(const media::Image& image, std::uint32_t padX, std::uint32_t padY) {
+    if (image.empty()) throw HostError("input texture: the image is empty");
+    checkTextureSize(std::uint64_t(image.width) + padX, std::uint64_t(image.height) + padY);
+    return fromTexels(prepareTexels(image, padX, padY));
+}
+
 InputTexture InputTexture::fromImagePowerOfTwo(const media::Image& image) {
-    return fromImage(image, nextPowerOfTwo(image.width) - image.width, nextPowerOfTwo(image.height) - image.height);
+    return fromImage(image, powerOfTwoPadding(image.width), powerOfTwoPadding(image.height));
 }
 
 InputTexture InputTexture::fromFloats(std::uint32_t width, std::uint32_t height, const std::vector<float>& rgba,
@@ -88,31 +124,34 @@ void InputTexture::update(const media::Image& image) {
         throw HostError("input texture: update with a " + std::to_string(image.width) + "x" +
                         std::to_string(image.height) + " picture, the texture holds " + std::to_string(width_) +
                         "x" + std::to_string(height_));
-    upload(image, false);
+    upload(prepareTexels(image, hardwareWidth_ - width_, hardwareHeight_ - height_), false);
+}
+
+void InputTexture::update(const TexelBlock& block) {
+    if (block.width != width_ || block.height != height_ || block.hardwareWidth != hardwareWidth_ ||
+        block.hardwareHeight != hardwareHeight_ ||
+        block.texels.size() != std::size_t(hardwareWidth_) * hardwareHeight_ * 4)
+        throw HostError("input texture: update with texels of a " + std::to_string(block.width) + "x" +
+                        std::to_string(block.height) + " picture in " + std::to_string(block.hardwareWidth) + "x" +
+                        std::to_string(block.hardwareHeight) + ", the texture holds " + std::to_string(width_) +
+                        "x" + std::to_string(height_) + " in " + std::to_string(hardwareWidth_) + "x" +
+                        std::to_string(hardwareHeight_));
+    upload(block, false);
 }
 
 void InputTexture::updateFloats(const std::vector<float>& rgba) { uploadFloats(rgba, 0); }
 
-void InputTexture::upload(const media::Image& image, bool allocate) {
-    const media::Image premultiplied = media::toPremultiplied(image);
-    // Build the whole hardware-size texel block: padding first, then the
-    // picture's rows bottom-up into the bottom-left corner.
-    std::vector<std::uint8_t> texels(std::size_t(hardwareWidth_) * hardwareHeight_ * 4);
-    for (std::size_t i = 0; i < texels.size(); i += 4) std::memcpy(&texels[i], kPaddingColour, 4);
-    for (std::uint32_t y = 0; y < height_; ++y) {
-        const std::uint32_t glRow = height_ - 1 - y;
-        std::memcpy(&texels[std::size_t(glRow) * hardwareWidth_ * 4], premultiplied.at(0, y), premultiplied.rowBytes());
-    }
+void InputTexture::upload(const TexelBlock& block, bool allocate) {
     // Host resting state: unit 0 active, nothing bound afterwards.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     if (allocate) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels.data());
+                     GL_UNSIGNED_BYTE, block.texels.data());
         setInputSampling();
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(hardwareWidth_), GLsizei(hardwareHeight_), GL_RGBA,
-                        GL_UNSIGNED_BYTE, texels.data());
+                        GL_UNSIGNED_BYTE, block.texels.data());
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -27,6 +27,16 @@ namespace orin::host {
 // Internal formats of a float input texture.
 enum class FloatTexels { RGBA16F, RGBA32F };
 
+// A picture's texels laid out as an input texture stores them (premultiplied
+// RGBA8, bottom row first, padding included): the CPU half of an upload,
+// made without GL on any thread, so that a decoder thread can prepare the
+// next frames while the GL thread only copies them in.
+struct TexelBlock {
+    std::uint32_t width = 0, height = 0;                  // the picture
+    std::uint32_t hardwareWidth = 0, hardwareHeight = 0;  // the texture
+    std::vector<std::uint8_t> texels;                     // hardwareWidth * hardwareHeight * 4
+};
+
 class InputTexture {
 public:
     // Premultiplied opaque magenta, the padding colour.
@@ -38,6 +48,15 @@ public:
     static InputTexture fromImage(const media::Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
     // Padded up to the next power of two in each direction (as older hosts do).
     static InputTexture fromImagePowerOfTwo(const media::Image& image);
+    // A texture holding prepared texels. Throws HostError as fromImage.
+    static InputTexture fromTexels(const TexelBlock& block);
+
+    // The texels fromImage and update would upload for `image`, padX/padY as
+    // for fromImage. Makes no GL call. Throws HostError when the image is
+    // empty.
+    static TexelBlock prepareTexels(const media::Image& image, std::uint32_t padX = 0, std::uint32_t padY = 0);
+    // The padding fromImagePowerOfTwo gives a picture of this size.
+    static std::uint32_t powerOfTwoPadding(std::uint32_t side);
 
     InputTexture(InputTexture&& other) noexcept;
     InputTexture& operator=(InputTexture&& other) noexcept;
@@ -53,6 +72,9 @@ public:
 
     // Replaces the picture with one of the same size (padding kept).
     void update(const media::Image& image);
+    // The same with prepared texels, of this texture's picture and hardware
+    // size. Throws HostError for any other layout.
+    void update(const TexelBlock& block);
     // Replaces the values of a float input with as many new ones.
     void updateFloats(const std::vector<float>& rgba);
 
@@ -65,7 +87,7 @@ public:
 
 private:
     InputTexture() = default;
-    void upload(const media::Image& image, bool allocate);
+    void upload(const TexelBlock& block, bool allocate);
     void uploadFloats(const std::vector<float>& rgba, GLint internalFormat);
 
     GLuint texture_ = 0;

@@ -8,6 +8,7 @@
 #include "host/HostFramebuffer.h"
 #include "host/InputTexture.h"
 #include "host/ParameterTable.h"
+#include "host/PixelReadback.h"
 #include "host/PluginHost.h"
 #include "host/PluginInstance.h"
 #include "host/PluginModule.h"

@@ -21,6 +21,7 @@ Image toPremultiplied(const Image& image) {
     if (image.premultiplied) return out;
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
         const std::uint8_t a = out.pixels[i + 3];
+        if (a == 255) continue;  // both forms agree where opaque
         for (int c = 0; c < 3; ++c) out.pixels[i + c] = premultiplyChannel(out.pixels[i + c], a);
     }
     out.premultiplied = true;
@@ -32,6 +33,7 @@ Image toStraight(const Image& image) {
     if (!image.premultiplied) return out;
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) {
         const std::uint8_t a = out.pixels[i + 3];
+        if (a == 255) continue;  // both forms agree where opaque
         for (int c = 0; c < 3; ++c) out.pixels[i + c] = unpremultiplyChannel(out.pixels[i + c], a);
     }
     out.premultiplied = false;

@@ -10,6 +10,7 @@ extern "C" {
 #include <fstream>
 
 #include "media/MediaError.h"
+#include "media/StageTimer.h"
 
 namespace orin::media {
 namespace {
@@ -197,6 +198,13 @@ void VideoReader::scanPackets() {
 std::string VideoReader::decoderName() const { return decoder_ ? decoder_->codec->name : ""; }
 
 bool VideoReader::read(VideoFrame& frame) {
+    // Everything but the conversion counts as decoding.
+    struct Timer {
+        StageTimes& times;
+        double convertBefore = times.convertSeconds;
+        StageClock::time_point start = StageClock::now();
+        ~Timer() { times.decodeSeconds += secondsSince(start) - (times.convertSeconds - convertBefore); }
+    } timer{times_};
     while (!finished_) {
         if (receive(frame)) return true;
         if (finished_) break;
@@ -271,6 +279,7 @@ bool VideoReader::receive(VideoFrame& frame) {
 // with the matrix and range the stream declares; a stream that declares no
 // matrix gets BT.709 from 720 lines up and BT.601 below, as players do.
 void VideoReader::convert(const AVFrame& decoded, Image& picture) {
+    const StageClock::time_point start = StageClock::now();
     if (!scaler_ || scalerFormat_ != decoded.format) {
         scaler_.reset(sws_getContext(decoded.width, decoded.height, AVPixelFormat(decoded.format), decoded.width,
                                      decoded.height, AV_PIX_FMT_RGBA,
@@ -299,9 +308,16 @@ void VideoReader::convert(const AVFrame& decoded, Image& picture) {
     sws_scale(scaler_.get(), decoded.data, decoded.linesize, 0, decoded.height, destination, destinationStride);
     const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(AVPixelFormat(decoded.format));
     const bool alpha = description && (description->flags & AV_PIX_FMT_FLAG_ALPHA);
-    if (!alpha)
+    // Premultiplied in place; an opaque picture already is.
+    if (alpha) {
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[i + c] = premultiplyChannel(picture.pixels[i + c], picture.pixels[i + 3]);
+    } else {
         for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
-    picture = toPremultiplied(picture);
+    }
+    picture.premultiplied = true;
+    times_.convertSeconds += secondsSince(start);
 }
 
 }  // namespace orin::media

@@ -57,6 +57,14 @@ public:
     // in a loop. Throws MediaError; not for devices.
     void restart();
 
+    // Wall-clock time read() has spent so far, for measurements: in the
+    // demuxer and decoder, and converting to premultiplied RGBA.
+    struct StageTimes {
+        double decodeSeconds = 0.0;
+        double convertSeconds = 0.0;
+    };
+    const StageTimes& stageTimes() const { return times_; }
+
 private:
     void open();
     void scanPackets();
@@ -81,6 +89,7 @@ private:
     std::int64_t lastTicks_ = -1;
     bool draining_ = false;
     bool finished_ = false;
+    StageTimes times_;
 };
 
 }  // namespace orin::media

@@ -9,6 +9,7 @@ extern "C" {
 #include <cctype>
 
 #include "media/MediaError.h"
+#include "media/StageTimer.h"
 
 namespace orin::media {
 namespace {
@@ -29,14 +30,17 @@ std::string lowerExtension(const std::string& path) {
 
 bool isYuv(AVPixelFormat format) { return format != AV_PIX_FMT_BGRA && format != AV_PIX_FMT_RGBA; }
 
-// Encoder options: H.264 of high quality for viewing (CRF 18), ProRes in
+// Encoder options: H.264 of high quality for viewing (preset veryfast at
+// CRF 17: on the effect's pictures as close to the source as medium at
+// CRF 18, by PSNR and SSIM, for under half the encoder's time and about a
+// quarter more bytes), ProRes in
 // its 4444 profile under Apple's vendor tag so QuickTime takes it, FFV1
 // version 3 with a checksum per slice.
 void setEncoderOptions(AVCodecContext& encoder, const VideoFormat& format) {
     const std::string name = format.encoder;
     if (name == "libx264") {
-        av_opt_set(encoder.priv_data, "preset", "medium", 0);
-        av_opt_set(encoder.priv_data, "crf", "18", 0);
+        av_opt_set(encoder.priv_data, "preset", "veryfast", 0);
+        av_opt_set(encoder.priv_data, "crf", "17", 0);
     } else if (name == "prores_ks") {
         av_opt_set(encoder.priv_data, "profile", "4444", 0);
         av_opt_set(encoder.priv_data, "vendor", "apl0", 0);
@@ -146,18 +150,24 @@ void VideoWriter::write(const Image& picture, std::int64_t ticks) {
     if (picture.width != width_ || picture.height != height_)
         throw MediaError("'" + path_ + "': a " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
                         " picture for a " + std::to_string(width_) + "x" + std::to_string(height_) + " video");
+    const StageClock::time_point start = StageClock::now();
     // Video formats with alpha store it straight; without alpha the
     // premultiplied picture is laid over the background: c + b * (1 - a).
     if (format_.alpha) {
         staging_ = toStraight(picture);
     } else {
-        staging_ = toPremultiplied(picture);
+        // One pass, premultiplying on the way when the picture is straight.
+        if (staging_.width != width_ || staging_.height != height_) staging_ = Image(width_, height_, true);
+        const std::uint8_t* source = picture.pixels.data();
+        std::uint8_t* out = staging_.pixels.data();
         for (std::size_t i = 0; i < staging_.pixels.size(); i += 4) {
-            const unsigned cover = 255u - staging_.pixels[i + 3];
-            for (int c = 0; c < 3; ++c)
-                staging_.pixels[i + c] =
-                    std::uint8_t(std::min(255u, staging_.pixels[i + c] + (background_[c] * cover + 127) / 255));
-            staging_.pixels[i + 3] = 255;
+            const std::uint8_t a = source[i + 3];
+            const unsigned cover = 255u - a;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned colour = picture.premultiplied ? source[i + c] : premultiplyChannel(source[i + c], a);
+                out[i + c] = std::uint8_t(std::min(255u, colour + (background_[c] * cover + 127) / 255));
+            }
+            out[i + 3] = 255;
         }
     }
     int status = av_frame_make_writable(frame_.get());
@@ -165,6 +175,8 @@ void VideoWriter::write(const Image& picture, std::int64_t ticks) {
     const std::uint8_t* source[4] = {staging_.pixels.data(), nullptr, nullptr, nullptr};
     const int sourceStride[4] = {int(staging_.rowBytes()), 0, 0, 0};
     sws_scale(scaler_.get(), source, sourceStride, 0, int(height_), frame_->data, frame_->linesize);
+    times_.convertSeconds += secondsSince(start);
+    const StageTimer timer(times_.encodeSeconds);
     frame_->pts = ticks;
     status = avcodec_send_frame(encoder_.get(), frame_.get());
     if (status < 0) fail("the encoder refused frame " + std::to_string(frames_), status);
@@ -181,12 +193,16 @@ void VideoWriter::drain(bool flushing) {
         packet_->stream_index = stream_->index;
         status = av_interleaved_write_frame(muxer_.get(), packet_.get());
         if (status < 0) fail("cannot write to the file", status);
+        // Muxers do not all pass on a failed write of their buffered
+        // output; the file's own error does not wait for the last frame.
+        if (muxer_->pb && muxer_->pb->error < 0) fail("cannot write to the file", muxer_->pb->error);
     }
 }
 
 void VideoWriter::finish() {
     if (finished_) return;
     finished_ = true;
+    const StageTimer timer(times_.encodeSeconds);
     int status = avcodec_send_frame(encoder_.get(), nullptr);
     if (status < 0) fail("cannot flush the encoder", status);
     drain(true);

@@ -48,6 +48,15 @@ public:
 
     std::uint64_t framesWritten() const { return frames_; }
 
+    // Wall-clock time write() and finish() have spent so far, for
+    // measurements: converting pictures to the encoder's pixel format, and
+    // encoding and writing to the file.
+    struct StageTimes {
+        double convertSeconds = 0.0;
+        double encodeSeconds = 0.0;
+    };
+    const StageTimes& stageTimes() const { return times_; }
+
 private:
     void drain(bool flushing);
     [[noreturn]] void fail(const std::string& what, int status) const;
@@ -65,6 +74,7 @@ private:
     Image staging_;
     std::uint64_t frames_ = 0;
     bool finished_ = false;
+    StageTimes times_;
 };
 
 }  // namespace orin::media

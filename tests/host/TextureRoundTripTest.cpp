@@ -99,6 +99,28 @@ TEST_P(TextureRoundTrip, PictureSitsBottomLeftPremultipliedWithLoudPadding) {
     EXPECT_EQ(back.pixels, toPremultiplied(picture).pixels);
 }
 
+// The texels prepared off the GL thread are the ones the texture holds, for
+// a straight picture and for the same picture premultiplied; a texture made
+// or updated from them holds them.
+TEST_P(TextureRoundTrip, PreparedTexelsAreWhatTheTextureHolds) {
+    const PaddingCase& c = GetParam();
+    const Image picture = makeStraightPicture();
+    const std::uint32_t padX = c.powerOfTwo ? InputTexture::powerOfTwoPadding(5) : c.padX;
+    const std::uint32_t padY = c.powerOfTwo ? InputTexture::powerOfTwoPadding(3) : c.padY;
+    const InputTexture texture = InputTexture::fromImage(picture, padX, padY);
+    const TexelBlock straight = InputTexture::prepareTexels(picture, padX, padY);
+    const TexelBlock premultiplied = InputTexture::prepareTexels(toPremultiplied(picture), padX, padY);
+    EXPECT_EQ(straight.hardwareWidth, c.hardwareWidth);
+    EXPECT_EQ(straight.hardwareHeight, c.hardwareHeight);
+    EXPECT_EQ(straight.texels, readWholeTexture(texture));
+    EXPECT_EQ(premultiplied.texels, straight.texels);
+
+    EXPECT_EQ(readWholeTexture(InputTexture::fromTexels(straight)), straight.texels);
+    InputTexture updated = InputTexture::fromImage(Image(5, 3), padX, padY);
+    updated.update(premultiplied);
+    EXPECT_EQ(readWholeTexture(updated), straight.texels);
+}
+
 INSTANTIATE_TEST_SUITE_P(Padding, TextureRoundTrip,
                          ::testing::Values(PaddingCase{"None", 0, 0, false, 5, 3},
                                            PaddingCase{"Plus37", 37, 37, false, 42, 40},
@@ -117,6 +139,11 @@ TEST_F(InputTextureTest, UpdateKeepsPaddingAndRejectsAnotherSize) {
     EXPECT_EQ(texels[0], 255);  // picture texel now white
     EXPECT_EQ(texels[(7 * 5 - 1) * 4 + 1], 0);  // top-right padding still magenta
     EXPECT_THROW(texture.update(Image(4, 3)), HostError);
+    // Prepared texels of another layout: another size, or the same picture
+    // with other padding.
+    EXPECT_THROW(texture.update(InputTexture::prepareTexels(Image(4, 3), 2, 2)), HostError);
+    EXPECT_THROW(texture.update(InputTexture::prepareTexels(picture, 1, 2)), HostError);
+    EXPECT_THROW(InputTexture::prepareTexels(Image()), HostError);
 }
 
 // A float input keeps what a deep-colour host may hand over, NaN and

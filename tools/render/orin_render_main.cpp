@@ -3,6 +3,7 @@
 // them as PNG files or a video file. Everything that can be checked (command
 // line, input files, plugin, parameters, encoder, output place) is checked
 // before the first frame is rendered.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "host/OrinHost.h"
+#include "media/ReadAhead.h"
+#include "media/WriteBehind.h"
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
@@ -57,13 +60,16 @@ constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
 constexpr const char* kBuiltPlugin = nullptr;
 #endif
 
-InputTexture makeTexture(const Image& picture, const Padding& padding) {
+// The texels of an input picture with the padding the options ask for.
+TexelBlock prepareTexels(const Image& picture, const Padding& padding) {
     switch (padding.mode) {
-        case Padding::Mode::PowerOfTwo: return InputTexture::fromImagePowerOfTwo(picture);
-        case Padding::Mode::Texels: return InputTexture::fromImage(picture, padding.texels, padding.texels);
+        case Padding::Mode::PowerOfTwo:
+            return InputTexture::prepareTexels(picture, InputTexture::powerOfTwoPadding(picture.width),
+                                               InputTexture::powerOfTwoPadding(picture.height));
+        case Padding::Mode::Texels: return InputTexture::prepareTexels(picture, padding.texels, padding.texels);
         case Padding::Mode::None: break;
     }
-    return InputTexture::fromImage(picture);
+    return InputTexture::prepareTexels(picture);
 }
 
 void printParameters(const PluginHost& host) {
@@ -137,59 +143,140 @@ void prepare(Job& job) {
     job.output = openFrameSink(sink);
 }
 
-// Renders all frames, counting them in `written`; throws on the first
-// failure, when `written` tells how far it got.
-void render(Job& job, std::size_t& written, ProgressLine& progress) {
+// An input frame as the decoder thread hands it over: its texels ready
+// for upload, and its time.
+struct ReadyInput {
+    TexelBlock texels;
+    std::int64_t ticks = 0;
+    double seconds = 0.0;
+};
+
+// A rendered frame on its way to the output.
+struct RenderedFrame {
+    std::size_t index = 0;
+    Image picture;
+    std::int64_t ticks = 0;
+};
+
+// Frames waiting at each side of the GL thread. Two are enough to keep the
+// GL thread from waiting on a decoder or an encoder that is on average
+// faster than the effect; more only cost memory (8 MB a frame at 1080p).
+constexpr std::size_t kReadAheadFrames = 2;
+constexpr std::size_t kWriteBehindFrames = 2;
+
+// Renders all frames, counting the frames the output has taken in
+// `written`; throws on the first failure, when `written` tells how far it
+// got. Decoding (with the conversion to texels) runs on a thread ahead of
+// the GL thread and writing (with the encoder's conversion, the encoding
+// or the PNG compression) on a thread behind it; each frame is read back
+// while the next renders. A failure on either thread stops the run as one
+// on the GL thread does.
+void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress) {
     const RenderOptions& o = job.options;
     HostFramebuffer target(job.width, job.height);
+    PixelReadback readback(job.width, job.height);
     std::optional<InputTexture> texture;
     IssueReporter issues;
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     std::size_t total = job.source->frameCount();
+    const bool toFolder = !isVideoOutputName(o.outDir);
 
-    SourceFrame input;
-    for (std::size_t frame = 0;; ++frame) {
+    FrameSink& sink = *job.output;
+    WriteBehind<RenderedFrame> output(
+        [&](RenderedFrame& frame) {
+            sink.write(frame.index, frame.picture, frame.ticks);
+            ++written;
+        },
+        kWriteBehindFrames);
+    FrameSource& source = *job.source;
+    const Padding padding = o.padding;
+    ReadAhead<ReadyInput> input(
+        [&source, padding](ReadyInput& ready) {
+            SourceFrame frame;
+            if (!source.next(frame)) return false;
+            ready.texels = prepareTexels(frame.picture, padding);
+            ready.ticks = frame.ticks;
+            ready.seconds = frame.seconds;
+            return true;
+        },
+        kReadAheadFrames);
+
+    // The frame whose read-back is pending, sent to the output once the
+    // next frame is on its way.
+    std::optional<RenderedFrame> pending;
+    const auto sendPending = [&] {
+        if (!pending) return;
+        pending->picture = readback.finish();
+        output.push(std::move(*pending));
+        pending.reset();
+    };
+    std::size_t rendered = 0;
+    try {
+        ReadyInput next;
+        for (std::size_t frame = 0;; ++frame) {
+            if (stopSignal) throw Interrupted(stopSignal);
+            if (!input.next(next)) break;
+            if (!texture)
+                texture = InputTexture::fromTexels(next.texels);
+            else
+                texture->update(next.texels);
+
+            job.instance->setTime(next.seconds);
+            job.instance->setBeatInfo(float(o.bpm), orin::tools::barPhase(next.seconds, o.bpm));
+            target.clear(0, 0, 0, 0);
+            const FrameResult result = job.instance->process(*texture, target);
+            if (!result.ok) {
+                char code[16];
+                std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
+                throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")");
+            }
+            if (!result.issues.empty()) {
+                if (o.strict)
+                    throw HostError("frame " + std::to_string(frame) + ": " + result.issues.front() +
+                                    (result.issues.size() > 1
+                                         ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
+                                         : ""));
+                progress.end();  // a warning starts on a line of its own
+                issues.report(frame, result.issues);
+            }
+            // This frame's read-back is queued before the previous frame's
+            // is taken: the GL thread never waits for the one it just sent.
+            sendPending();
+            readback.start(target);
+            pending = RenderedFrame{frame, Image(), next.ticks};
+            ++rendered;
+            // A video may hold more frames than its packets counted.
+            total = std::max(total, rendered);
+            progress.update(rendered, total, elapsed());
+        }
+        sendPending();
         if (stopSignal) throw Interrupted(stopSignal);
-        if (!job.source->next(input)) break;
-        if (!texture)
-            texture = makeTexture(input.picture, o.padding);
-        else
-            texture->update(input.picture);
-
-        job.instance->setTime(input.seconds);
-        job.instance->setBeatInfo(float(o.bpm), orin::tools::barPhase(input.seconds, o.bpm));
-        target.clear(0, 0, 0, 0);
-        const FrameResult result = job.instance->process(*texture, target);
-        if (!result.ok) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
-            throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")");
+        if (rendered == 0) throw HostError("the input gave no frame to render");
+        output.finish();
+        job.output->finish();
+    } catch (...) {
+        // Rendered frames the folder has not taken yet are written before
+        // the run stops, as they would have been one after the other; a
+        // video is thrown away whole, so its queue is not.
+        input.stop();
+        if (toFolder) {
+            try {
+                sendPending();
+                output.finish();
+            } catch (...) {
+                // The first failure is the one reported.
+            }
         }
-        if (!result.issues.empty()) {
-            if (o.strict)
-                throw HostError("frame " + std::to_string(frame) + ": " + result.issues.front() +
-                                (result.issues.size() > 1
-                                     ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
-                                     : ""));
-            progress.end();  // a warning starts on a line of its own
-            issues.report(frame, result.issues);
-        }
-        job.output->write(frame, target.readImage(), input.ticks);
-        ++written;
-        // A video may hold more frames than its packets counted.
-        total = std::max(total, written);
-        progress.update(written, total, elapsed());
+        throw;
     }
-    if (stopSignal) throw Interrupted(stopSignal);
-    if (written == 0) throw HostError("the input gave no frame to render");
-    job.output->finish();
     progress.end();
 
     const double seconds = elapsed();
     if (!o.quiet)
-        std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", written, job.width,
-                    job.height, job.output->description().c_str(), seconds, 1000.0 * seconds / double(written));
+        std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", written.load(),
+                    job.width, job.height, job.output->description().c_str(), seconds,
+                    1000.0 * seconds / double(written));
     if (issues.total())
         std::fprintf(stderr,
                      "orin-render: warning: %zu GL state changes or GL errors in plugin calls (--strict makes "
@@ -217,7 +304,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::size_t written = 0;
+    std::atomic<std::size_t> written{0};
     ProgressLine progress(ProgressLine::modeFor(job.options.quiet));
     int status = 0;
     try {
@@ -229,7 +316,7 @@ int main(int argc, char** argv) {
         const bool video = isVideoOutputName(job.options.outDir);
         const std::string outcome =
             video ? "no video written to " + job.options.outDir
-                  : std::to_string(written) + " of " + std::to_string(job.source->frameCount()) +
+                  : std::to_string(written.load()) + " of " + std::to_string(job.source->frameCount()) +
                         " frames written to " + job.options.outDir;
         std::fprintf(stderr, "orin-render: error: %s; %s\n", error.what(), outcome.c_str());
         const auto* interrupted = dynamic_cast<const Interrupted*>(&error);

@@ -1,0 +1,96 @@
+#include "host/PixelReadback.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/HostError.h"
+
+namespace orin::host {
+namespace {
+
+// Binds `name` to `target` (a buffer or framebuffer binding point) and
+// puts the old binding back on exit.
+class Binding {
+public:
+    Binding(GLenum query, void (*bind)(GLenum, GLuint), GLenum target, GLuint name)
+        : bind_(bind), target_(target) {
+        glGetIntegerv(query, &previous_);
+        bind_(target_, name);
+    }
+    ~Binding() { bind_(target_, GLuint(previous_)); }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+
+private:
+    void (*bind_)(GLenum, GLuint);
+    GLenum target_;
+    GLint previous_ = 0;
+};
+
+void bindBuffer(GLenum target, GLuint buffer) { glBindBuffer(target, buffer); }
+void bindFramebuffer(GLenum target, GLuint framebuffer) { glBindFramebuffer(target, framebuffer); }
+
+}  // namespace
+
+PixelReadback::PixelReadback(std::uint32_t width, std::uint32_t height, std::size_t slots)
+    : width_(width), height_(height), slots_(slots == 0 ? 1 : slots) {
+    if (width == 0 || height == 0) throw HostError("pixel readback: size must not be zero");
+    const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, 0);
+    for (Slot& slot : slots_) {
+        glGenBuffers(1, &slot.buffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(std::size_t(width) * height * 4), nullptr, GL_STREAM_READ);
+    }
+}
+
+PixelReadback::~PixelReadback() {
+    for (Slot& slot : slots_) {
+        if (slot.fence) glDeleteSync(slot.fence);
+        glDeleteBuffers(1, &slot.buffer);
+    }
+}
+
+void PixelReadback::start(const HostFramebuffer& target) {
+    if (target.width() != width_ || target.height() != height_)
+        throw HostError("pixel readback: a " + std::to_string(target.width()) + "x" +
+                        std::to_string(target.height()) + " target for " + std::to_string(width_) + "x" +
+                        std::to_string(height_) + " buffers");
+    if (pending_ == slots_.size())
+        throw HostError("pixel readback: " + std::to_string(pending_) + " reads pending, none finished");
+    Slot& slot = slots_[next_];
+    {
+        const Binding read(GL_READ_FRAMEBUFFER_BINDING, bindFramebuffer, GL_READ_FRAMEBUFFER, target.framebuffer());
+        const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, slot.buffer);
+        glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Sent now, so the copy runs while the caller prepares the next frame.
+    glFlush();
+    next_ = (next_ + 1) % slots_.size();
+    ++pending_;
+}
+
+media::Image PixelReadback::finish() {
+    if (pending_ == 0) throw HostError("pixel readback: no read pending");
+    Slot& slot = slots_[(next_ + slots_.size() - pending_) % slots_.size()];
+    --pending_;
+    if (slot.fence) {
+        while (glClientWaitSync(slot.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000) == GL_TIMEOUT_EXPIRED) {
+        }
+        glDeleteSync(slot.fence);
+        slot.fence = nullptr;
+    }
+    media::Image image(width_, height_, true);
+    const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, slot.buffer);
+    const std::size_t rowBytes = image.rowBytes();
+    const auto* rows = static_cast<const std::uint8_t*>(
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(rowBytes * height_), GL_MAP_READ_BIT));
+    if (!rows) throw HostError("pixel readback: the buffer cannot be mapped");
+    // GL rows are bottom-first: flipped while copied out.
+    for (std::uint32_t y = 0; y < height_; ++y)
+        std::memcpy(image.at(0, y), rows + std::size_t(height_ - 1 - y) * rowBytes, rowBytes);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    return image;
+}
+
+}  // namespace orin::host
