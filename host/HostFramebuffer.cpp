@@ -70,12 +70,11 @@ HostFramebuffer::~HostFramebuffer() {
 }
 
 void HostFramebuffer::clear(float r, float g, float b, float a) {
+    // glClearBufferfv leaves the clear colour, which is the caller's state,
+    // as it was.
     FramebufferBinding binding(GL_DRAW_FRAMEBUFFER, framebuffer_);
-    GLfloat previous[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(previous[0], previous[1], previous[2], previous[3]);
+    const GLfloat colour[4] = {r, g, b, a};
+    glClearBufferfv(GL_COLOR, 0, colour);
 }
 
 media::Image HostFramebuffer::readImage() const {

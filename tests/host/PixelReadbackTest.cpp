@@ -23,10 +23,8 @@ void paint(HostFramebuffer& target, const float (&base)[4], const float (&corner
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer());
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, GLint(target.height()) - 1, 1, 1);
-    glClearColor(corner[0], corner[1], corner[2], corner[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClearBufferfv(GL_COLOR, 0, corner);
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 

@@ -213,8 +213,8 @@ private:
         window_->drawableSize(width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
-        glClearColor(0.06f, 0.06f, 0.07f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        const GLfloat barGrey[4] = {0.06f, 0.06f, 0.07f, 1.0f};
+        glClearBufferfv(GL_COLOR, 0, barGrey);
         const ViewRect rect = fitWithAspect(width_, height_, width, height);
         if (rect.width > 0) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
