@@ -4,26 +4,10 @@
 #include <string>
 
 #include "host/HostError.h"
+#include "host/ScopedBinding.h"
 
 namespace orin::host {
 namespace {
-
-// Binds `framebuffer` to `target` and puts the old binding back on exit.
-class FramebufferBinding {
-public:
-    FramebufferBinding(GLenum target, GLuint framebuffer) : target_(target) {
-        glGetIntegerv(target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING : GL_DRAW_FRAMEBUFFER_BINDING,
-                      &previous_);
-        glBindFramebuffer(target, framebuffer);
-    }
-    ~FramebufferBinding() { glBindFramebuffer(target_, GLuint(previous_)); }
-    FramebufferBinding(const FramebufferBinding&) = delete;
-    FramebufferBinding& operator=(const FramebufferBinding&) = delete;
-
-private:
-    GLenum target_;
-    GLint previous_ = 0;
-};
 
 template <typename T>
 void flipRowsOf(std::vector<T>& values, std::size_t rowLength, std::uint32_t rows) {

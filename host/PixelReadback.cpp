@@ -4,38 +4,14 @@
 #include <string>
 
 #include "host/HostError.h"
+#include "host/ScopedBinding.h"
 
 namespace orin::host {
-namespace {
-
-// Binds `name` to `target` (a buffer or framebuffer binding point) and
-// puts the old binding back on exit.
-class Binding {
-public:
-    Binding(GLenum query, void (*bind)(GLenum, GLuint), GLenum target, GLuint name)
-        : bind_(bind), target_(target) {
-        glGetIntegerv(query, &previous_);
-        bind_(target_, name);
-    }
-    ~Binding() { bind_(target_, GLuint(previous_)); }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
-
-private:
-    void (*bind_)(GLenum, GLuint);
-    GLenum target_;
-    GLint previous_ = 0;
-};
-
-void bindBuffer(GLenum target, GLuint buffer) { glBindBuffer(target, buffer); }
-void bindFramebuffer(GLenum target, GLuint framebuffer) { glBindFramebuffer(target, framebuffer); }
-
-}  // namespace
 
 PixelReadback::PixelReadback(std::uint32_t width, std::uint32_t height, std::size_t slots)
     : width_(width), height_(height), slots_(slots == 0 ? 1 : slots) {
     if (width == 0 || height == 0) throw HostError("pixel readback: size must not be zero");
-    const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, 0);
+    const PixelBufferBinding pack(GL_PIXEL_PACK_BUFFER, 0);
     for (Slot& slot : slots_) {
         glGenBuffers(1, &slot.buffer);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
@@ -59,8 +35,8 @@ void PixelReadback::start(const HostFramebuffer& target) {
         throw HostError("pixel readback: " + std::to_string(pending_) + " reads pending, none finished");
     Slot& slot = slots_[next_];
     {
-        const Binding read(GL_READ_FRAMEBUFFER_BINDING, bindFramebuffer, GL_READ_FRAMEBUFFER, target.framebuffer());
-        const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, slot.buffer);
+        const FramebufferBinding read(GL_READ_FRAMEBUFFER, target.framebuffer());
+        const PixelBufferBinding pack(GL_PIXEL_PACK_BUFFER, slot.buffer);
         glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -81,7 +57,7 @@ media::Image PixelReadback::finish() {
         slot.fence = nullptr;
     }
     media::Image image(width_, height_, true);
-    const Binding pack(GL_PIXEL_PACK_BUFFER_BINDING, bindBuffer, GL_PIXEL_PACK_BUFFER, slot.buffer);
+    const PixelBufferBinding pack(GL_PIXEL_PACK_BUFFER, slot.buffer);
     const std::size_t rowBytes = image.rowBytes();
     const auto* rows = static_cast<const std::uint8_t*>(
         glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(rowBytes * height_), GL_MAP_READ_BIT));
