@@ -2,7 +2,8 @@
 # Installs what is missing, then configures and builds the Linux tree.
 #   scripts/build-linux.sh [build-dir] [targets...]      (default build dir: build)
 # ORIN_SOURCE_DIR configures from another path to this repository (the test
-# run's stable link, scripts/cache.sh); ccache compiles when installed.
+# run's stable link, scripts/cache.sh); ccache compiles when installed;
+# ORIN_WARNINGS_AS_ERRORS=ON makes every compiler warning an error (CI).
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/install-deps.sh"
@@ -17,5 +18,5 @@ shift || true
 # shellcheck disable=SC2046
 cmake -S "${ORIN_SOURCE_DIR:-$repo_root}" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${ORIN_BUILD_TYPE:-RelWithDebInfo} \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  $(orin_compiler_launcher_args)
+  -DORIN_WARNINGS_AS_ERRORS=${ORIN_WARNINGS_AS_ERRORS:-OFF} $(orin_compiler_launcher_args)
 cmake --build "$build_dir" ${1:+--target "$@"}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The one install helper: the Debian packages each part of the project needs,
 # and orin_install_missing, which installs those that are missing (as root,
-# or through sudo), non-interactively. Sourced by the other scripts; run on
-# its own it installs what the Linux build, the tools and the tests need.
-set -euo pipefail
+# or through sudo), non-interactively. Sourced by the other scripts, it
+# leaves their shell options as they were (orin_install_missing returns
+# non-zero when it cannot install); run on its own it installs what the
+# Linux build, the tools and the tests need.
 
 orin_linux_packages=(
     cmake ninja-build g++ pkg-config ccache
@@ -29,6 +30,10 @@ orin_windows_packages=(
     libgl1 libglx-mesa0 libgl1-mesa-dri
     libxrender1 libxrandr2 libxi6 libxcursor1 libxfixes3 libxinerama1 libxcomposite1 libxxf86vm1
 )
+
+# The build without unity batches (scripts/clang-leg.sh) compiles with
+# Debian's clang.
+orin_clang_packages=(clang)
 
 # The gallery of the guide (scripts/gallery.sh): montage lays the contact
 # sheets out, with DejaVu for their labels.
@@ -74,5 +79,6 @@ orin_install_missing() {
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    set -euo pipefail
     orin_install_missing "${orin_linux_packages[@]}"
 fi

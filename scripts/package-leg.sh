@@ -17,9 +17,6 @@
 set -uo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/install-deps.sh"
-# The install helper sets -e; here a failing command is a failed check and
-# the leg goes on.
-set +e
 linux_build=${1:?usage: package-leg.sh <linux-build> <windows-build>|-}
 windows_build=${2:?usage: package-leg.sh <linux-build> <windows-build>|-}
 

@@ -4,14 +4,17 @@
 # under wine), then the package leg (both release packages made from those
 # two trees and checked, the Debian package installed, run and purged), then
 # the Linux suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; a 20,000-call soak of the module runs beside
-# them all. Installs what is missing first.
+# UndefinedBehaviorSanitizer, then the tree built once more with clang and
+# without unity batches (every header on its own, no warning allowed); a
+# long soak of the module runs beside them all. Installs what is missing
+# first.
 #
 # Build trees, the compiler cache, the wine prefix and GLEW's source are
 # kept under ${XDG_CACHE_HOME:-$HOME/.cache}/orin (ORIN_CACHE_DIR; see
 # scripts/cache.sh), so a second run on the same machine builds
-# incrementally. ORIN_BUILD_DIR, ORIN_WIN_BUILD_DIR and
-# ORIN_SANITIZE_BUILD_DIR name other build trees.
+# incrementally. ORIN_BUILD_DIR, ORIN_WIN_BUILD_DIR, ORIN_SANITIZE_BUILD_DIR
+# and ORIN_CLANG_BUILD_DIR name other build trees; ORIN_SOAK_FRAMES the
+# soak's length (default 12000 calls).
 #
 # A failing leg does not stop the others: every leg runs, the last line
 # counts every check that ran ("all: N passed, M failed"), and the exit
@@ -22,74 +25,116 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$repo_root/scripts/cache.sh"
 orin_use_cache "$repo_root"
 build_dir=${ORIN_BUILD_DIR:-$orin_cache_dir/build-linux}
+windows_dir=${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}
 logs=$(mktemp -d)
 soak_pid=
 trap '[[ -n $soak_pid ]] && kill "$soak_pid" 2>/dev/null; rm -rf "$logs"' EXIT
 
-# Runs a leg with its output shown and kept in a log; the leg's own exit
-# status is the function's.
-run_leg() {  # log-file command...
-    local log=$1
+# The legs in the order they ran, and what each gave.
+legs=()
+declare -A leg_title leg_counting leg_status leg_seconds
+
+# Runs a command with its output shown and appended to a leg's log; the
+# command's own exit status is the function's.
+logged() {  # leg command...
+    local leg=$1
     shift
-    "$@" 2>&1 | tee "$log"
+    "$@" 2>&1 | tee -a "$logs/$leg.log"
     return "${PIPESTATUS[0]}"
 }
 
+# Records a finished leg. Its checks are counted from its log by kind:
+#   ctest  the ctest summary line ("97% tests passed, 3 tests failed out of 100")
+#   lines  every "N passed, M failed" line, added up (one per program)
+#   last   the last "N passed, M failed" line
+#   one    the leg is one check: it passed or it failed
+leg_done() {  # leg title counting status seconds
+    legs+=("$1")
+    leg_title[$1]=$2
+    leg_counting[$1]=$3
+    leg_status[$1]=$4
+    leg_seconds[$1]=$5
+}
+
+# Runs a whole leg: a command whose exit status is the leg's.
+run_leg() {  # leg title counting command...
+    local leg=$1 title=$2 counting=$3 start=$SECONDS status=0
+    shift 3
+    logged "$leg" "$@" || status=$?
+    leg_done "$leg" "$title" "$counting" "$status" $((SECONDS - start))
+}
+
+# Passed and failed checks of a leg's log, as "passed failed".
+leg_counts() {  # leg
+    local log=$logs/$1.log
+    case ${leg_counting[$1]} in
+        ctest)
+            local total failed
+            total=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$log" 2>/dev/null | tail -n 1)
+            failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$log" 2>/dev/null | tail -n 1)
+            echo "$((${total:-0} - ${failed:-0})) ${failed:-0}"
+            ;;
+        lines)
+            tr -d '\r' <"$log" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p += $1; f += $3 } END { print p + 0, f + 0 }'
+            ;;
+        last)
+            tr -d '\r' <"$log" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p = $1; f = $3 } END { print p + 0, f + 0 }'
+            ;;
+        one)
+            if ((${leg_status[$1]} == 0)); then echo "1 0"; else echo "0 1"; fi
+            ;;
+    esac
+}
+
+# The Linux leg: the soak tool and the plugin first, so that the long soak
+# starts before the rest of the tree builds. Built with warnings as errors:
+# the tree builds without a warning from GCC at the project's flags.
 start=$SECONDS
 linux_status=0
-# The soak tool and the plugin first, so that the long soak starts before
-# the rest of the tree builds.
-run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" orin-soak Orin_Petalfall ||
-    linux_status=$?
+export ORIN_WARNINGS_AS_ERRORS=ON
+logged linux "$repo_root/scripts/build-linux.sh" "$build_dir" orin-soak Orin_Petalfall || linux_status=$?
 
-# The long soak: 20,000 calls, 99 % of them on strips whose fields have
-# their least height, about 20 ms a call. It keeps one core (llvmpipe
-# rasterizes on the calling thread) from here until the end, beside the
-# build, the suite, the Windows leg and the sanitizer leg.
+# The long soak: ORIN_SOAK_FRAMES calls, 99 % of them on strips whose
+# fields have their least height, about 20 ms a call. It keeps one core
+# (llvmpipe rasterizes on the calling thread) from here until the end,
+# beside the build, the suite and the other legs, and is sized to end with
+# them on a cold cache.
 soak_start=$SECONDS
 if ((linux_status == 0)); then
-    LP_NUM_THREADS=0 "$build_dir/tools/orin-soak" --frames 20000 --seed 20261214 --wide 0.99 --progress 5000 \
-      >"$logs/soak.log" 2>&1 &
+    LP_NUM_THREADS=0 "$build_dir/tools/orin-soak" --frames "${ORIN_SOAK_FRAMES:-12000}" --seed 20261214 --wide 0.99 \
+        --progress 3000 >"$logs/soak.log" 2>&1 &
     soak_pid=$!
-    run_leg "$logs/linux-build.log" "$repo_root/scripts/build-linux.sh" "$build_dir" || linux_status=$?
+    logged linux "$repo_root/scripts/build-linux.sh" "$build_dir" || linux_status=$?
 fi
 linux_built=$((linux_status == 0))
 if ((linux_status == 0)); then
-    (cd "$build_dir" && run_leg "$logs/ctest.log" ctest --output-on-failure -j "$(nproc)" --timeout 300) ||
-        linux_status=$?
+    (cd "$build_dir" && logged linux ctest --output-on-failure -j "$(nproc)" --timeout 300) || linux_status=$?
 else
-    echo "the Linux build failed: its suite does not run" | tee "$logs/ctest-skipped.log"
+    echo "the Linux build failed: its suite does not run" | tee -a "$logs/linux.log"
     [[ -n $soak_pid ]] || echo "the Linux build failed: the long soak does not run" >"$logs/soak.log"
 fi
-linux_seconds=$((SECONDS - start))
+unset ORIN_WARNINGS_AS_ERRORS
+leg_done linux "Linux build and tests" ctest "$linux_status" $((SECONDS - start))
 
-start=$SECONDS
-windows_status=0
-run_leg "$logs/windows.log" "$repo_root/scripts/windows-leg.sh" "${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}" ||
-    windows_status=$?
-windows_seconds=$((SECONDS - start))
+run_leg windows "Windows leg" lines "$repo_root/scripts/windows-leg.sh" "$windows_dir"
 
 # The packages are made from the trees the two legs above built: the Linux
 # tree (built, whatever its tests said) and the Windows DLL only when its
 # leg passed.
-start=$SECONDS
-package_status=0
 if ((linux_built)); then
-    windows_tree=${ORIN_WIN_BUILD_DIR:-$orin_cache_dir/build-win}
-    ((windows_status == 0)) || windows_tree=-
-    run_leg "$logs/package.log" "$repo_root/scripts/package-leg.sh" "$build_dir" "$windows_tree" ||
-        package_status=$?
+    windows_tree=$windows_dir
+    ((${leg_status[windows]} == 0)) || windows_tree=-
+    run_leg package "Package leg" last "$repo_root/scripts/package-leg.sh" "$build_dir" "$windows_tree"
 else
     echo "the Linux build failed: the package leg does not run" | tee "$logs/package.log"
-    package_status=1
+    leg_done package "Package leg" last 1 0
 fi
-package_seconds=$((SECONDS - start))
 
-start=$SECONDS
-sanitize_status=0
-run_leg "$logs/sanitize.log" "$repo_root/scripts/sanitize-leg.sh" "${ORIN_SANITIZE_BUILD_DIR:-$orin_cache_dir/build-sanitize}" ||
-    sanitize_status=$?
-sanitize_seconds=$((SECONDS - start))
+run_leg sanitize "Sanitizer leg" ctest \
+    "$repo_root/scripts/sanitize-leg.sh" "${ORIN_SANITIZE_BUILD_DIR:-$orin_cache_dir/build-sanitize}"
+
+run_leg clang "Clang build without unity" one \
+    "$repo_root/scripts/clang-leg.sh" "${ORIN_CLANG_BUILD_DIR:-$orin_cache_dir/build-clang}"
 
 soak_status=1
 if [[ -n $soak_pid ]]; then
@@ -97,54 +142,23 @@ if [[ -n $soak_pid ]]; then
     wait "$soak_pid" || soak_status=$?
     soak_pid=
 fi
-soak_seconds=$((SECONDS - soak_start))
 cat "$logs/soak.log"
+leg_done soak "Long soak (beside them)" one "$soak_status" $((SECONDS - soak_start))
 
-# Passed and failed checks of a ctest log, from its summary line
-# ("97% tests passed, 3 tests failed out of 100"); none without one.
-ctest_counts() {
-    local total failed
-    total=$(sed -n 's/.*tests passed, [0-9]* tests\{0,1\} failed out of \([0-9]*\).*/\1/p' "$1" 2>/dev/null | tail -n 1)
-    failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$1" 2>/dev/null | tail -n 1)
-    echo "$((${total:-0} - ${failed:-0})) ${failed:-0}"
-}
-# The Windows checks: one "22 passed, 0 failed" line per program.
-windows_counts() {
-    tr -d '\r' <"$1" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p += $1; f += $3 } END { print p + 0, f + 0 }'
-}
-# The package leg's checks: its last "7 passed, 1 failed" line.
-package_counts() {
-    tr -d '\r' <"$1" | awk '/^[0-9]+ passed, [0-9]+ failed$/ { p = $1; f = $3 } END { print p + 0, f + 0 }'
-}
-# A leg that failed but counted no failed check failed outside its checks.
-leg_failures() {  # status failed-count
-    if (($1 != 0 && $2 == 0)); then echo 1; else echo "$2"; fi
-}
-
-read -r linux_passed linux_failed < <(ctest_counts "$logs/ctest.log")
-read -r windows_passed windows_failed < <(windows_counts "$logs/windows.log")
-read -r package_passed package_failed < <(package_counts "$logs/package.log")
-read -r sanitize_passed sanitize_failed < <(ctest_counts "$logs/sanitize.log")
-linux_failed=$(leg_failures "$linux_status" "$linux_failed")
-windows_failed=$(leg_failures "$windows_status" "$windows_failed")
-package_failed=$(leg_failures "$package_status" "$package_failed")
-sanitize_failed=$(leg_failures "$sanitize_status" "$sanitize_failed")
-soak_passed=$((soak_status == 0))
-soak_failed=$((soak_status != 0))
-
-leg_line() {  # name status seconds
-    local verdict=passed
-    (($2 != 0)) && verdict="FAILED (exit $2)"
-    echo "$1: $verdict, $3s"
-}
-leg_line "Linux build and tests" "$linux_status" "$linux_seconds"
-leg_line "Windows leg" "$windows_status" "$windows_seconds"
-leg_line "Package leg" "$package_status" "$package_seconds"
-leg_line "Sanitizer leg" "$sanitize_status" "$sanitize_seconds"
-leg_line "Long soak (beside them)" "$soak_status" "$soak_seconds"
+passed=0
+failed=0
+ok=true
+for leg in "${legs[@]}"; do
+    read -r leg_passed leg_failed < <(leg_counts "$leg")
+    # A leg that failed but counted no failed check failed outside its checks.
+    if ((${leg_status[$leg]} != 0 && leg_failed == 0)); then leg_failed=1; fi
+    ((${leg_status[$leg]} == 0)) || ok=false
+    passed=$((passed + leg_passed))
+    failed=$((failed + leg_failed))
+    verdict=passed
+    ((${leg_status[$leg]} != 0)) && verdict="FAILED (exit ${leg_status[$leg]})"
+    echo "${leg_title[$leg]}: $verdict, ${leg_seconds[$leg]}s"
+done
 tail -n 1 "$logs/soak.log"
-passed=$((linux_passed + windows_passed + package_passed + sanitize_passed + soak_passed))
-failed=$((linux_failed + windows_failed + package_failed + sanitize_failed + soak_failed))
 echo "all: $passed passed, $failed failed"
-((failed == 0 && linux_status == 0 && windows_status == 0 && package_status == 0 && sanitize_status == 0 &&
-    soak_status == 0))
+$ok && ((failed == 0))

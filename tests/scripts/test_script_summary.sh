@@ -3,8 +3,9 @@
 # still run, the last line counts every check, and the exit status is
 # non-zero. The stand-ins (in a temporary copy of the scripts folder) make a
 # tiny CTest suite of `true` and `false` tests, a soak that passes or fails,
-# a Windows leg that prints its count or dies without one, and a package leg
-# that counts a failed zip check when the Windows leg has not passed.
+# a Windows leg that prints its count or dies without one, a package leg
+# that counts a failed zip check when the Windows leg has not passed, and a
+# clang build that passes or fails.
 #   tests/scripts/test_script_summary.sh <repository>
 set -uo pipefail
 repo=$1
@@ -42,6 +43,10 @@ cat >"$work/scripts/sanitize-leg.sh" <<'SCRIPT'
 bash "$(dirname "$0")/fake-suite.sh" "$1" "$([[ $FAKE_FAIL == sanitize ]] && echo fail)"
 cd "$1" && ctest
 SCRIPT
+cat >"$work/scripts/clang-leg.sh" <<'SCRIPT'
+[[ $FAKE_FAIL == clang ]] && { echo "error: unknown type name"; exit 1; }
+echo "built"
+SCRIPT
 
 chmod +x "$work/scripts/"*.sh
 
@@ -58,7 +63,8 @@ while IFS='|' read -r leg closing; do
         problem="exit $status with every leg passing"
     elif [[ -n $leg && $status -eq 0 ]]; then
         problem="exit 0 with a failing leg"
-    elif ! grep -q '^Sanitizer leg: ' <<<"$output" || ! grep -q '^Package leg: ' <<<"$output"; then
+    elif ! grep -q '^Sanitizer leg: ' <<<"$output" || ! grep -q '^Package leg: ' <<<"$output" ||
+        ! grep -q '^Clang build without unity: ' <<<"$output"; then
         problem="the legs after the failing one did not all run"
     fi
     if [[ -n $problem ]]; then
@@ -69,12 +75,13 @@ while IFS='|' read -r leg closing; do
         echo "ok (${leg:-nothing fails}): $last, exit $status"
     fi
 done <<'CASES'
-|all: 10 passed, 0 failed
-linux-test|all: 9 passed, 1 failed
-linux-build|all: 5 passed, 3 failed
-windows|all: 6 passed, 2 failed
-package|all: 9 passed, 1 failed
-sanitize|all: 9 passed, 1 failed
-soak|all: 9 passed, 1 failed
+|all: 11 passed, 0 failed
+linux-test|all: 10 passed, 1 failed
+linux-build|all: 6 passed, 3 failed
+windows|all: 7 passed, 2 failed
+package|all: 10 passed, 1 failed
+sanitize|all: 10 passed, 1 failed
+clang|all: 10 passed, 1 failed
+soak|all: 10 passed, 1 failed
 CASES
 exit $((failures != 0))

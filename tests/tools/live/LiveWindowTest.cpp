@@ -17,6 +17,7 @@
 #include "media/PngIO.h"
 #include "support/TempFolder.h"
 #include "support/ToolRun.h"
+#include "media/VideoReader.h"
 #include "media/VideoWriter.h"
 
 namespace orin::testing {
@@ -201,6 +202,33 @@ TEST_F(LiveWindow, AVideoKeepsPlayingPastItsEnd) {
     EXPECT_EQ(p[0], reds[2]) << "frame 10 shows the clip's frame 2 in its third pass";
     EXPECT_EQ(p[1], 50);
     EXPECT_EQ(p[2], 100);
+}
+
+TEST_F(LiveWindow, ARecordingHoldsEveryShownFrameAtThirtyASecondWithAFixedStep) {
+    // R starts and stops a recording; the frames, read back while the next
+    // one renders, reach the file in order, one every 1/30 s of host time.
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "160x90", "--fixed-step", "--no-panel"}) +
+                               "xdotool windowfocus --sync \"$window\" key r\n"
+                               "sleep 3; xdotool key r; sleep 0.5; xdotool key q\n"
+                               "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string recording;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".mkv") recording = entry.path().string();
+    ASSERT_FALSE(recording.empty()) << r.out << r.err;
+    int frames = 0;
+    ASSERT_EQ(std::sscanf(r.out.substr(r.out.find("recorded ")).c_str(), "recorded %d frames", &frames), 1) << r.out;
+
+    media::VideoReader reader(recording);
+    EXPECT_EQ(reader.frameRate().num, 30);
+    EXPECT_EQ(reader.frameRate().den, 1);
+    std::vector<double> seconds;
+    for (media::VideoFrame frame; reader.read(frame);) seconds.push_back(frame.seconds);
+    ASSERT_EQ(int(seconds.size()), frames);
+    ASSERT_GE(frames, 2) << "three seconds hold a few frames even on a slow machine";
+    for (std::size_t i = 0; i < seconds.size(); ++i) EXPECT_NEAR(seconds[i], double(i) / 30.0, 1e-6) << i;
 }
 
 struct BadStart {
