@@ -126,7 +126,7 @@ if [[ -f $deb ]]; then
     fi
     [[ -f $unpacked_deb/$docdir/guide.html ]] && check_guide_html "$unpacked_deb/$docdir/guide.html" "the package"
     # Debian's checker: every error and warning is a failure, each named.
-    lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
     check "lintian: no errors or warnings" "" "$(grep -E '^[EW]: ' "$work/lintian.log" | paste -sd ';')"
     check "package name and version" "orin-petalfall $version" \
         "$(dpkg-deb -f "$deb" Package Version | cut -d' ' -f2 | xargs)"
