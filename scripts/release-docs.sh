@@ -26,8 +26,6 @@ usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2;
 what=$1
 out=$2
 
-command -v pandoc >/dev/null || { echo "release-docs.sh: pandoc is missing (scripts/install-deps.sh lists it)" >&2; exit 1; }
-
 # Pandoc's Markdown: it reads the guide as GitHub shows it, and its pipe
 # tables keep the widths their rule lines give, so a wide table wraps in the
 # text version.
@@ -39,19 +37,26 @@ partial=$out.partial-$$
 trap 'rm -f "$partial"' EXIT
 
 as_windows_text() { sed 's/$/\r/'; }
+need_pandoc() {
+    command -v pandoc >/dev/null ||
+        { echo "release-docs.sh: pandoc is missing (scripts/install-deps.sh lists it)" >&2; exit 1; }
+}
 
 case $what in
     guide-html)
+        need_pandoc
         pandoc --from "$markdown" --to html5 --standalone --self-contained \
             --resource-path "$repo_root/docs" --metadata pagetitle="Orin Petalfall: the guide" \
             --output "$partial" "$guide"
         ;;
     guide-text)
-        pandoc --from "$markdown" --to plain --columns 78 --lua-filter "$repo_root/scripts/pandoc/plain-text.lua" \
+        need_pandoc
+        pandoc --from "$markdown" --to plain --columns 74 --lua-filter "$repo_root/scripts/pandoc/plain-text.lua" \
             "$guide" | as_windows_text >"$partial"
         ;;
     changelog-text)
-        pandoc --from "$markdown" --to plain --columns 78 --lua-filter "$repo_root/scripts/pandoc/plain-text.lua" \
+        need_pandoc
+        pandoc --from "$markdown" --to plain --columns 74 --lua-filter "$repo_root/scripts/pandoc/plain-text.lua" \
             "$changelog" | as_windows_text >"$partial"
         ;;
     debian-changelog)

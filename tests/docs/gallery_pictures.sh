@@ -9,14 +9,16 @@
 #     rectangles its PNG comment names) differ visibly. "Visibly": at least
 #     MIN_CHANGED_PERCENT of the tile's pixels differ by more than FUZZ
 #     (ImageMagick's colour distance; 10 % is 26 of 255 levels on every
-#     channel, a change anyone sees side by side). Sheets whose ends looked
-#     the same, as the old ones of Edge Smooth or Glow did, changed 0.2 % or
-#     less of their pixels; the weakest sheet that shows its parameter
-#     changes several percent.
+#     channel, a change anyone sees side by side). The gallery renders every
+#     tile at the same host time, so two tiles differ only where their
+#     settings do: a parameter that changes nothing gives 0 %, and Edge
+#     Smooth on a dancer who holds still (its steadying cannot be seen in a
+#     still) 0.2 %; the faintest sheet that does show its parameter, Debris
+#     (a few leaves on the floor), changes 2 %.
 #   tests/docs/gallery_pictures.sh <repository>
 set -uo pipefail
 repo=${1:?usage: gallery_pictures.sh <repository>}
-MIN_CHANGED_PERCENT=2
+MIN_CHANGED_PERCENT=1
 FUZZ=10%
 
 source "$repo/scripts/checks.sh"
