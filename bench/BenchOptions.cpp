@@ -57,6 +57,10 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             options.help = true;
             continue;
         }
+        if (flag == "--version") {
+            options.version = true;
+            continue;
+        }
         if (flag == "--gl-call-detail" || flag == "--pass-times") {
             if (valueInline) throw UsageError(flag + " takes no value");
             (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
@@ -99,6 +103,7 @@ std::string benchUsage() {
            "  --pass-times         switch the plugin's pass timer on (FX_PASS_TIMES) and report GPU ms per\n"
            "                       pass group next to the frame; the plugin then renders 30 measured\n"
            "                       frames per size, whatever --frames says\n"
+           "  --version            the version, and exit\n"
            "  --help               this text\n";
 }
 

@@ -35,6 +35,7 @@ struct BenchOptions {
     bool glCallDetail = false;  // per entry point, not just the total
     bool passTimes = false;     // the plugin's pass timer on: GPU ms per bracket
     bool help = false;
+    bool version = false;
 };
 
 // Accepts "--flag value" and "--flag=value". Throws UsageError.

@@ -19,6 +19,7 @@
 #include "bench/FrameStatistics.h"
 #include "host/OrinHost.h"
 #include "media/DemoPerformer.h"
+#include "media/MediaError.h"
 #include "media/PngIO.h"
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"

@@ -20,6 +20,8 @@
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"
 #include "tools/common/CommandLineValues.h"
+#include "tools/common/EffectClock.h"
+#include "tools/common/ToolVersion.h"
 
 namespace {
 
@@ -33,6 +35,13 @@ double millisecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The effect follows the host time sent with each frame (here and in
+    // the orin-render runs started from here), whatever the machine's speed.
+    tools::useEffectClock(tools::EffectClock::Host);
+    if (argc > 1 && std::string(argv[1]) == "--version") {
+        std::printf("%s\n", tools::versionLine("orin-footage-bench").c_str());
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--render")
         return bench::runRenderPipelineBench(std::vector<std::string>(argv + 2, argv + argc));
     std::uint32_t frames = 30, width = 1280, height = 720;

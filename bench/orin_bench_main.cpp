@@ -23,6 +23,8 @@
 #include "bench/GLCallCounter.h"
 #include "bench/ModuleImports.h"
 #include "host/OrinHost.h"
+#include "tools/common/EffectClock.h"
+#include "tools/common/ToolVersion.h"
 
 namespace {
 
@@ -410,8 +412,11 @@ int run(const BenchOptions& options) {
                                           ? defaultModulePath(ORIN_BENCH_REFERENCE_PATH, "Orin_Passthrough.so")
                                           : options.referencePath;
 
-    // The plugin reads its pass-timer switch when it is loaded.
+    // The plugin reads its pass-timer switch when it is loaded; its clock
+    // follows the host time the benchmark sends, so every run draws the
+    // same frames whatever the machine's speed.
     if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
+    orin::tools::useEffectClock(orin::tools::EffectClock::Host);
     // A plain context, as hosts use: no debug flag.
     GLContextOptions contextOptions;
     contextOptions.debug = false;
@@ -490,6 +495,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(benchUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", orin::tools::versionLine("orin-bench").c_str());
         return 0;
     }
     try {

@@ -12,4 +12,11 @@ public:
     explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A parameter name or value the plugin does not take, as a person typed it:
+// the tools report it as a mistake on their command line.
+class ParameterError : public HostError {
+public:
+    explicit ParameterError(const std::string& message) : HostError(message) {}
+};
+
 }  // namespace orin::host

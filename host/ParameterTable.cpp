@@ -102,7 +102,7 @@ const ParameterInfo* ParameterTable::tryFind(const std::string& name) const {
 
 const ParameterInfo& ParameterTable::find(const std::string& name) const {
     if (const ParameterInfo* p = tryFind(name)) return *p;
-    throw HostError("unknown parameter '" + name + "'; the plugin has: " + knownNames());
+    throw ParameterError("unknown parameter '" + name + "'; the plugin has: " + knownNames());
 }
 
 std::string ParameterTable::knownNames() const {
@@ -122,7 +122,7 @@ float ParameterTable::parseValue(const ParameterInfo& parameter, const std::stri
             validateValue(parameter, index);
             return index;
         }
-        throw HostError("parameter " + parameter.name + ": unknown option '" + text +
+        throw ParameterError("parameter " + parameter.name + ": unknown option '" + text +
                         "'; choose one of: " + labelList(parameter) + " (or an index 0.." +
                         std::to_string(parameter.elementLabels.empty() ? 0 : parameter.elementLabels.size() - 1) +
                         ")");
@@ -134,29 +134,30 @@ float ParameterTable::parseValue(const ParameterInfo& parameter, const std::stri
             if (equalsIgnoringCase(text, word)) return 1.0f;
         for (const char* word : falseWords)
             if (equalsIgnoringCase(text, word)) return 0.0f;
-        throw HostError("parameter " + parameter.name + ": '" + text + "' is not a switch value; use on/off, true/false or 1/0");
+        throw ParameterError("parameter " + parameter.name + ": '" + text +
+                             "' is not a switch value; use on/off, true/false or 1/0");
     }
     if (parameter.type == ffgl::FF_TYPE_TEXT)
-        throw HostError("parameter " + parameter.name + ": text parameters cannot be set by this host");
+        throw ParameterError("parameter " + parameter.name + ": text parameters cannot be set by this host");
     float value = 0;
     if (!parseNumber(text, value))
-        throw HostError("parameter " + parameter.name + ": '" + text + "' is not a number");
+        throw ParameterError("parameter " + parameter.name + ": '" + text + "' is not a number");
     validateValue(parameter, value);
     return value;
 }
 
 void ParameterTable::validateValue(const ParameterInfo& parameter, float value) {
-    if (!std::isfinite(value)) throw HostError("parameter " + parameter.name + ": value is not a finite number");
+    if (!std::isfinite(value)) throw ParameterError("parameter " + parameter.name + ": value is not a finite number");
     if (parameter.isOption()) {
         const std::size_t count = parameter.elementLabels.size();
         if (value != std::floor(value) || value < 0 || value >= float(count))
-            throw HostError("parameter " + parameter.name + ": option index " + formatNumber(value) +
+            throw ParameterError("parameter " + parameter.name + ": option index " + formatNumber(value) +
                             " does not exist; choose one of: " + labelList(parameter) + " (index 0.." +
                             std::to_string(count ? count - 1 : 0) + ")");
         return;
     }
     if (value < parameter.minValue || value > parameter.maxValue)
-        throw HostError("parameter " + parameter.name + ": " + formatNumber(value) + " is outside its range [" +
+        throw ParameterError("parameter " + parameter.name + ": " + formatNumber(value) + " is outside its range [" +
                         formatNumber(parameter.minValue) + ", " + formatNumber(parameter.maxValue) + "]");
 }
 

@@ -40,7 +40,7 @@ public:
 
     // Finds a parameter by registered name, then by display name, then
     // ignoring case with ' ', '_' and '-' treated alike ("body tint" finds
-    // "Body_Tint"). Throws HostError naming the known parameters when none
+    // "Body_Tint"). Throws ParameterError naming the known parameters when none
     // or more than one matches loosely.
     const ParameterInfo& find(const std::string& name) const;
     const ParameterInfo* tryFind(const std::string& name) const;
@@ -49,10 +49,10 @@ public:
     //  - options: a label ("Gold", case-insensitive) or an index ("2");
     //  - booleans: true/false, on/off, yes/no, 1/0;
     //  - others: a number within [min, max].
-    // Throws HostError that names the parameter and the accepted values.
+    // Throws ParameterError that names the parameter and the accepted values.
     static float parseValue(const ParameterInfo& parameter, const std::string& text);
 
-    // Throws HostError unless `value` is finite and in range (for options:
+    // Throws ParameterError unless `value` is finite and in range (for options:
     // an integral index of an element).
     static void validateValue(const ParameterInfo& parameter, float value);
 

@@ -78,6 +78,9 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     int status = avformat_alloc_output_context2(&allocated, nullptr, format.container, path.c_str());
     if (status < 0 || !allocated) fail("cannot set up the container", status);
     muxer_.reset(allocated);
+    // No random segment id, creation date or library version in the
+    // container: the same pictures give the same file.
+    muxer_->flags |= AVFMT_FLAG_BITEXACT;
 
     encoder_.reset(avcodec_alloc_context3(codec));
     if (!encoder_) throw MediaError("out of memory setting up the encoder for '" + path + "'");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolVersion.h"
+
 namespace orin::tools {
 
 using FlagHandlers = std::map<std::string, std::function<void(const std::string&)>>;
@@ -23,7 +25,8 @@ inline std::function<void()> turnOn(bool& flag) {
 // The start of a tool's main: parses argv[1..] into `options` with `parse`.
 // A usage error (Error) is printed as "<tool>: <message> (see --help)" and
 // gives exit status 2; with `options.help` set, `usage()` is printed and
-// gives 0; otherwise nothing is printed and the run goes on (nullopt).
+// gives 0, with `options.version` the tool's version line; otherwise
+// nothing is printed and the run goes on (nullopt).
 template <typename Error, typename Options, typename Parse, typename Usage>
 std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Parse parse, Usage usage,
                                     Options& options) {
@@ -33,9 +36,15 @@ std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Par
         std::fprintf(stderr, "%s: %s (see --help)\n", tool, error.what());
         return 2;
     }
-    if (!options.help) return std::nullopt;
-    std::fputs(usage().c_str(), stdout);
-    return 0;
+    if (options.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", versionLine(tool).c_str());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 // Calls the handler of every flag in `args` in order. Throws Error (built

@@ -60,9 +60,12 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
         {"-h", tools::turnOn(options.help)},
         {"--fullscreen", tools::turnOn(options.fullscreen)},
         {"--fixed-step", tools::turnOn(options.fixedStep)},
+        {"--wall-clock", tools::turnOn(options.wallClock)},
+        {"--no-panel", [&] { options.panelShown = false; }},
+        {"--version", tools::turnOn(options.version)},
     };
     tools::parseFlags<UsageError>(args, withValue, switches);
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (sources > 1) throw UsageError("--input, --camera and --demo exclude each other; give one");
     return options;
 }
@@ -73,7 +76,8 @@ panel, over a camera, a video, still pictures or the built-in performer.
 
 usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
                  [--param Name=value]... [--size WxH] [--plugin PATH]
-                 [--fullscreen] [--fixed-step] [--frames N] [--screenshot FILE]
+                 [--fullscreen] [--no-panel] [--fixed-step] [--wall-clock]
+                 [--frames N] [--screenshot FILE]
 
   --input PATH         a video file (any container and codec FFmpeg reads),
                        played in a loop, or still pictures (PNG, JPEG): one
@@ -87,17 +91,28 @@ usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
   --plugin PATH        plugin module (default: the installed one, else the one
                        built with this tool)
   --fullscreen         start in fullscreen (F toggles)
+  --no-panel           start with the panel hidden (H shows it)
   --fixed-step         host time advances 1/30 s per frame instead of
-                       following the clock (for tests and recordings)
-  --frames N           quit after N frames
-  --screenshot FILE    write the window (panel included) as PNG when quitting
+                       following the clock (for tests and recordings: the
+                       same run gives the same pictures)
+  --wall-clock         run the effect on its own clock, as a VJ host without
+                       a transport does, instead of on the window's time
+  --frames N           quit after the effect has rendered N frames
+  --screenshot FILE    write the window (with the panel when shown) as PNG
+                       when quitting
+  --version            the version, and exit
   --help               this text
 
 Keys: Up/Down select a parameter, Left/Right change it by a twentieth of its
 range (options: the previous/next label); Space pause; F fullscreen; S save
 the output as orin-live-YYYYmmdd-HHMMSS.png; R start/stop recording to
-orin-live-YYYYmmdd-HHMMSS.mkv (FFV1); P print the orin-render command line of
-the parameters changed from their defaults; H hide the panel; Esc or Q quit.
+orin-live-YYYYmmdd-HHMMSS.mkv (FFV1); P print the orin-render command that
+renders this input at this size with the parameters changed from their
+defaults; H hide the panel; Esc or Q quit.
+
+Pausing (Space) stops the effect: the last picture stays, and time goes on
+from there when resumed. A recording holds what was shown: with --fixed-step
+30 frames a second, otherwise each frame at the time it was shown.
 
 Exit status: 0 done, 1 error (input, camera, GL context, plugin, a GL error
 or a broken GL state contract), 2 bad command line.

@@ -29,9 +29,12 @@ struct LiveOptions {
     std::string pluginPath;  // empty: the module built with the tool
     bool fullscreen = false;
     bool fixedStep = false;    // host time advances 1/30 s per frame
-    std::uint32_t frames = 0;  // quit after this many frames; 0: run until quit
+    bool wallClock = false;    // the effect on its own elapsed-time clock, not on the window's time
+    bool panelShown = true;    // --no-panel starts with the panel hidden
+    std::uint32_t frames = 0;  // quit after the effect has rendered this many frames; 0: run until quit
     std::string screenshot;    // PNG of the window written when quitting
     bool help = false;
+    bool version = false;
 };
 
 // Throws UsageError. Accepts "--flag value" and "--flag=value".

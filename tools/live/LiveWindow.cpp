@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -17,6 +18,17 @@ namespace {
 std::string sdlError() {
     const char* text = SDL_GetError();
     return text && *text ? text : "no reason given";
+}
+
+// "DISPLAY=:0" and/or "WAYLAND_DISPLAY=wayland-0", as set.
+std::string displayNames() {
+    std::string names;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        names += (names.empty() ? "" : ", ") + std::string(name) + "=" + value;
+    }
+    return names;
 }
 
 }  // namespace
@@ -34,6 +46,16 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
         throw host::HostError("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw host::HostError("cannot open a window: " + sdlError());
+    // A display that is named but cannot be reached (an X server that is not
+    // there, a forwarded display that went away) makes SDL fall back to the
+    // same invisible drivers.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driverName = driver ? driver : "";
+    if (!set("SDL_VIDEODRIVER") && (driverName.empty() || driverName == "offscreen" || driverName == "dummy")) {
+        SDL_Quit();
+        throw host::HostError("cannot open a window: the display cannot be reached (" + displayNames() +
+                              "); set SDL_VIDEODRIVER to choose a video driver on purpose");
+    }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
     int width = 0, height = 0;

@@ -74,8 +74,15 @@ std::string parameterValueText(const host::ParameterInfo& parameter, float value
     return shortestFloat(value);
 }
 
-std::string renderCommandLine(const host::ParameterTable& table, const std::vector<float>& values) {
+std::string renderCommandLine(const host::ParameterTable& table, const std::vector<float>& values,
+                              const RenderedScene& scene) {
     std::string line = "orin-render";
+    if (!scene.input.empty())
+        line += " --input " + shellWord(scene.input);
+    else if (scene.lumaDemo)
+        line += " --demo luma";
+    line += " --size " + std::to_string(scene.width) + "x" + std::to_string(scene.height);
+    line += " --out " + shellWord(scene.out);
     for (const host::ParameterInfo& parameter : table.all()) {
         if (parameter.type == ffgl::FF_TYPE_TEXT || parameter.index >= values.size()) continue;
         const float value = values[parameter.index];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,19 @@ bool isDefaultValue(const host::ParameterInfo& parameter, float value);
 // false, a number in the fewest digits that read back as the same float.
 std::string parameterValueText(const host::ParameterInfo& parameter, float value);
 
-// "orin-render" and a --param Name=value for every parameter whose value
-// (values[index]) differs from its default, in the table's order; a
-// word a shell would split or expand is quoted.
-std::string renderCommandLine(const host::ParameterTable& table, const std::vector<float>& values);
+// What the window shows besides the parameters, as orin-render takes it.
+struct RenderedScene {
+    std::string input;     // --input as given to the window; empty: the built-in performer
+    bool lumaDemo = false;  // the performer's opaque kind (--demo luma)
+    std::uint32_t width = 0, height = 0;
+    std::string out;  // the output to suggest
+};
+
+// The orin-render command that renders what the window shows: its input,
+// its size, the suggested output and a --param Name=value for every
+// parameter whose value (values[index]) differs from its default, in the
+// table's order; a word a shell would split or expand is quoted.
+std::string renderCommandLine(const host::ParameterTable& table, const std::vector<float>& values,
+                              const RenderedScene& scene);
 
 }  // namespace orin::live

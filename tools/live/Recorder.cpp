@@ -15,16 +15,22 @@ Recorder::Recorder() = default;
 
 Recorder::~Recorder() { drop(); }
 
-void Recorder::start(const std::string& path, std::uint32_t width, std::uint32_t height) {
+void Recorder::start(const std::string& path, std::uint32_t width, std::uint32_t height, RecordingTiming timing) {
     drop();
     render::SinkSettings settings;
     settings.out = path;
     settings.width = width;
     settings.height = height;
-    // Frames come at the pace the effect renders: stamped in milliseconds,
-    // nominally 30 per second.
-    settings.timeBase = AVRational{1, 1000};
-    settings.frameRate = AVRational{30, 1};
+    if (timing == RecordingTiming::FixedStep) {
+        settings.timeBase = AVRational{1, 30};
+        settings.frameRate = AVRational{30, 1};
+    } else {
+        // Frames come at the pace the effect renders, which varies: stamped
+        // in milliseconds, and no rate is written that the frames don't keep.
+        settings.timeBase = AVRational{1, 1000};
+        settings.frameRate = AVRational{0, 1};
+    }
+    ticksPerSecond_ = double(settings.timeBase.den) / double(settings.timeBase.num);
     sink_ = render::openFrameSink(settings);
     render::FrameSink* sink = sink_.get();
     encoder_ = std::make_unique<media::WriteBehind<Frame>>(
@@ -42,8 +48,9 @@ void Recorder::add(media::Image picture, double seconds) {
         return;
     }
     lastSeconds_ = seconds;
-    // Ticks must increase; two frames within a millisecond are a tick apart.
-    const std::int64_t ticks = std::max(lastTicks_ + 1, std::int64_t(std::llround((seconds - start_) * 1000.0)));
+    // Ticks must increase; two frames within one tick are a tick apart.
+    const std::int64_t ticks =
+        std::max(lastTicks_ + 1, std::int64_t(std::llround((seconds - start_) * ticksPerSecond_)));
     lastTicks_ = ticks;
     encoder_->push(Frame{std::move(picture), ticks, std::size_t(frames_++)});
 }

@@ -1,7 +1,7 @@
 // R in orin-live: the shown output recorded to a video file through
 // orin-render's writer (tools/render/FrameSink: a hidden temporary file
 // renamed when complete), encoded on a worker thread behind the GL thread
-// (media/WriteBehind), stamped with the host time in milliseconds.
+// (media/WriteBehind), each picture stamped with its host time.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,17 @@
 
 namespace orin::live {
 
+// How a recording's pictures are timed, so that the file says what it holds.
+enum class RecordingTiming {
+    // Host time advances exactly 1/30 s a frame (--fixed-step): a constant
+    // 30 frames per second.
+    FixedStep,
+    // Host time follows the clock: each picture at the time it was shown,
+    // in milliseconds, with no nominal rate claimed (a player or prober
+    // measures the real one).
+    AsShown,
+};
+
 class Recorder {
 public:
     Recorder();
@@ -24,7 +35,7 @@ public:
 
     // Starts a recording of width x height pictures into `path` (.mkv:
     // FFV1 with alpha). Throws host::HostError or media::MediaError.
-    void start(const std::string& path, std::uint32_t width, std::uint32_t height);
+    void start(const std::string& path, std::uint32_t width, std::uint32_t height, RecordingTiming timing);
     // Queues the picture shown at host time `seconds`; a picture whose time
     // is not after the previous one's (paused) is left out. Rethrows the
     // encoder's error.
@@ -46,6 +57,7 @@ private:
     std::string path_;
     std::unique_ptr<render::FrameSink> sink_;
     std::unique_ptr<media::WriteBehind<Frame>> encoder_;
+    double ticksPerSecond_ = 1000.0;
     double start_ = 0.0;
     double lastSeconds_ = 0.0;
     std::int64_t lastTicks_ = -1;

@@ -20,6 +20,7 @@
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
+#include "tools/common/EffectClock.h"
 #include "tools/live/FitViewport.h"
 #include "tools/live/LiveClock.h"
 #include "tools/live/LiveOptions.h"
@@ -45,6 +46,12 @@ constexpr const char* kBuiltPlugin = nullptr;
 
 constexpr const char* kTitle = "Orin Petalfall \xE2\x80\x94 orin-live";
 constexpr std::uint32_t kDefaultWidth = 960, kDefaultHeight = 540;
+
+// Paused, the window waits this long at most for an event between two
+// looks at the clock, and is drawn again only for a few frames after
+// something happened: a paused window costs next to no CPU.
+constexpr int kPausedWaitMilliseconds = 250;
+constexpr int kRedrawFramesAfterEvent = 3;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -126,10 +133,13 @@ public:
         auto context = std::make_unique<WindowGLContext>(window_->handle());
         const SDL_GLContext contextHandle = context->handle();
         gl_ = GLContext::adopt(std::move(context));
+        orin::tools::useEffectClock(o_.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
         host_ = PluginHost::open(pluginPath, gl_.get(), StateCheck::EveryCall);
         instance_ = host_->instantiate(width_, height_);
         for (const auto& assignment : o_.parameters) instance_->setParameterFromText(assignment.name, assignment.value);
         target_ = std::make_unique<HostFramebuffer>(width_, height_);
+        readback_ = std::make_unique<PixelReadback>(width_, height_);
+        panelShown_ = o_.panelShown;
         panel_ = std::make_unique<ImGuiLayer>(window_->handle(), contextHandle);
         if (!gl_->debugLog().noErrorsSinceClear())
             throw HostError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
@@ -142,19 +152,33 @@ public:
         times.status.outputWidth = width_;
         times.status.outputHeight = height_;
         double previous = monotonicSeconds();
-        for (std::uint64_t frame = 0;; ++frame) {
-            pollEvents(clock);
+        // Frames the effect has rendered. Paused, the effect is not called
+        // (each call would move its fields on even at a standing time); the
+        // window keeps showing its last picture.
+        std::uint64_t frame = 0;
+        int redrawFrames = kRedrawFramesAfterEvent;
+        for (;;) {
+            if (pollEvents(clock)) redrawFrames = kRedrawFramesAfterEvent;
+            const bool rendering = !clock.paused();
+            if (!rendering && !quit_) {
+                if (redrawFrames == 0) continue;
+                --redrawFrames;
+            }
             // The plugin's GL errors are reported with its calls (the frame's
             // issues); what the log holds at the end of the frame is the
             // tool's own: the upload, the clear, the output, the panel.
             gl_->debugLog().clear();
             const double started = monotonicSeconds();
-            const double seconds = clock.advance(started);
-            updateInput(seconds);
-            const double inputDone = monotonicSeconds();
-            renderEffect(frame, seconds);
-            const double effectDone = monotonicSeconds();
-            if (recorder_.active()) record(seconds);
+            double inputDone = started, effectDone = started;
+            if (rendering) {
+                const double seconds = clock.advance(started);
+                updateInput(seconds);
+                inputDone = monotonicSeconds();
+                renderEffect(frame, seconds);
+                effectDone = monotonicSeconds();
+                if (recorder_.active()) record(seconds);
+                ++frame;
+            }
 
             showOutput();
             panel_->beginFrame();
@@ -166,11 +190,12 @@ public:
                 throw HostError("frame " + std::to_string(frame) +
                                 ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
 
-            const bool last = quit_ || (o_.frames && frame + 1 >= o_.frames);
+            const bool last = quit_ || (o_.frames && frame >= o_.frames);
             if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
             window_->swap();
             const double now = monotonicSeconds();
-            times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
+            // A paused stretch is no frame's time.
+            if (rendering) times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
             previous = now;
             if (last) break;
         }
@@ -224,15 +249,28 @@ private:
         }
     }
 
-    void pollEvents(LiveClock& clock) {
+    // Handles the events waiting; paused, first waits a while for one.
+    // Whether any came.
+    bool pollEvents(LiveClock& clock) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (panel_->handle(event)) continue;
-            if (event.type == SDL_QUIT) quit_ = true;
-            // A held arrow key steps on; a held toggle does not flip to and fro.
-            if (event.type == SDL_KEYDOWN && (!event.key.repeat || isArrow(event.key.keysym.sym)))
-                onKey(event.key.keysym.sym, clock);
+        bool any = false;
+        if (clock.paused() && SDL_WaitEventTimeout(&event, kPausedWaitMilliseconds)) {
+            handleEvent(event, clock);
+            any = true;
         }
+        while (SDL_PollEvent(&event)) {
+            handleEvent(event, clock);
+            any = true;
+        }
+        return any;
+    }
+
+    void handleEvent(const SDL_Event& event, LiveClock& clock) {
+        if (panel_->handle(event)) return;
+        if (event.type == SDL_QUIT) quit_ = true;
+        // A held arrow key steps on; a held toggle does not flip to and fro.
+        if (event.type == SDL_KEYDOWN && (!event.key.repeat || isArrow(event.key.keysym.sym)))
+            onKey(event.key.keysym.sym, clock);
     }
 
     static bool isArrow(SDL_Keycode key) {
@@ -270,11 +308,21 @@ private:
         }
     }
 
+    // P: the orin-render command that renders this input at this size with
+    // these parameters, into a new file (H.264 needs an even size).
     void printCommandLine() {
         std::vector<float> values;
         for (std::size_t i = 0; i < host_->parameters().size(); ++i)
             values.push_back(instance_->parameterValue(std::uint32_t(i)));
-        std::printf("%s\n", renderCommandLine(host_->parameters(), values).c_str());
+        RenderedScene scene;
+        scene.input = o_.input;
+        scene.lumaDemo = o_.input.empty() && o_.camera.empty() && o_.demo == orin::media::DemoKind::Luma;
+        scene.width = width_;
+        scene.height = height_;
+        scene.out = newOutputName(width_ % 2 == 0 && height_ % 2 == 0 ? ".mp4" : ".mkv");
+        std::printf("%s\n", renderCommandLine(host_->parameters(), values, scene).c_str());
+        if (!o_.camera.empty())
+            std::printf("orin-live: orin-render reads no camera: record it (R) and give the recording as --input\n");
         std::fflush(stdout);
     }
 
@@ -293,7 +341,8 @@ private:
     void startRecording() {
         const std::string name = newOutputName(".mkv");
         try {
-            recorder_.start(name, width_, height_);
+            recorder_.start(name, width_, height_,
+                            o_.fixedStep ? RecordingTiming::FixedStep : RecordingTiming::AsShown);
             std::printf("orin-live: recording to %s (R stops)\n", name.c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: cannot record to %s: %s\n", name.c_str(), error.what());
@@ -301,23 +350,50 @@ private:
         std::fflush(stdout);
     }
 
+    // Queues this frame's read-back and hands the previous frame's picture
+    // to the recorder: the copy runs while the next frame renders.
     void record(double seconds) {
         try {
-            recorder_.add(target_->readImage(), seconds);
+            takeRecordedFrame();
+            readback_->start(*target_);
+            pendingRecordSeconds_ = seconds;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: recording to %s stopped: %s\n", recorder_.path().c_str(), error.what());
-            recorder_.drop();
+            dropRecording();
         }
+    }
+
+    // Drops the recording with the picture still being read back for it.
+    void dropRecording() noexcept {
+        recorder_.drop();
+        if (!pendingRecordSeconds_) return;
+        pendingRecordSeconds_.reset();
+        try {
+            readback_->finish();
+        } catch (const std::exception&) {
+            // Nothing waits for that picture any more.
+        }
+    }
+
+    // The pending read-back, if any, to the recorder.
+    void takeRecordedFrame() {
+        if (!pendingRecordSeconds_) return;
+        const double seconds = *pendingRecordSeconds_;
+        pendingRecordSeconds_.reset();
+        orin::media::Image picture = readback_->finish();
+        recorder_.add(std::move(picture), seconds);
     }
 
     void stopRecording() {
         const std::string name = recorder_.path();
         try {
+            takeRecordedFrame();
             const std::uint64_t frames = recorder_.stop();
             std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames),
                         name.c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: recording to %s failed: %s\n", name.c_str(), error.what());
+            dropRecording();
         }
         std::fflush(stdout);
     }
@@ -335,6 +411,8 @@ private:
     std::unique_ptr<PluginHost> host_;
     std::unique_ptr<PluginInstance> instance_;
     std::unique_ptr<HostFramebuffer> target_;
+    std::unique_ptr<PixelReadback> readback_;
+    std::optional<double> pendingRecordSeconds_;  // host time of the frame being read back for the recording
     std::optional<InputTexture> texture_;
     std::unique_ptr<ImGuiLayer> panel_;
     Recorder recorder_;
@@ -351,6 +429,10 @@ int main(int argc, char** argv) {
         Session session(std::move(options));
         session.open();
         session.run();
+    } catch (const ParameterError& error) {
+        // A --param the plugin does not take is a command-line mistake.
+        std::fprintf(stderr, "orin-live: %s (see orin-render --list-params)\n", error.what());
+        return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orin-live: error: %s\n", error.what());
         return 1;

@@ -28,7 +28,8 @@ std::vector<std::string> listFolder(const std::string& folder) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file() && hasStillExtension(it->path())) paths.push_back(it->path().string());
     if (error) throw HostError("cannot list input folder '" + folder + "': " + error.message());
-    if (paths.empty()) throw HostError("input folder '" + folder + "' has no .png files");
+    if (paths.empty())
+        throw HostError("input folder '" + folder + "' has no pictures (PNG or JPEG files: .png, .jpg, .jpeg)");
     return paths;
 }
 
@@ -54,10 +55,14 @@ std::vector<std::string> expandGlob(const std::string& pattern) {
 InputFrames InputFrames::resolve(const std::string& spec, std::size_t framesToRender) {
     InputFrames frames;
     std::error_code error;
-    if (fs::is_directory(spec, error))
+    const fs::file_status status = fs::status(spec, error);
+    if (fs::is_directory(status))
         frames.paths_ = listFolder(spec);
-    else if (fs::is_regular_file(spec, error))
+    else if (fs::is_regular_file(status))
         frames.paths_ = {spec};
+    else if (fs::exists(status))
+        throw HostError("input '" + spec +
+                        "' is a device or special file, not a video, a picture or a folder of pictures");
     else
         frames.paths_ = expandGlob(spec);
     std::sort(frames.paths_.begin(), frames.paths_.end());

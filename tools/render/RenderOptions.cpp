@@ -139,7 +139,9 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     const tools::SwitchHandlers switches = {
         {"--help", [&] { options.help = true; }},
         {"-h", [&] { options.help = true; }},
+        {"--version", tools::turnOn(options.version)},
         {"--strict", [&] { options.strict = true; }},
+        {"--wall-clock", tools::turnOn(options.wallClock)},
         {"--quiet", [&] { options.quiet = true; }},
         {"-q", [&] { options.quiet = true; }},
         {"--list-params", [&] { options.listParameters = true; }},
@@ -147,7 +149,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
 
     tools::parseFlags<UsageError>(args, withValue, switches);
 
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (!options.input.empty() && demoGiven) throw UsageError("--input and --demo exclude each other");
     if (!outGiven && !options.listParameters) throw UsageError("--out DIR is required");
     if (outGiven && options.outDir.empty()) throw UsageError("--out needs a folder name");
@@ -174,6 +176,10 @@ usage: orin-render --out DIR|FILE [options]
   --size WxH           output size (default: the input's size, else 640x360)
   --fps F              frames per second; frame i is rendered at time i/F
                        (default: a video input's own timestamps, else 30)
+  --wall-clock         run the effect on its own clock, as a VJ host without
+                       a transport does: its flowers then move with the time
+                       each frame takes to render, not with the video's time,
+                       and two runs differ
   --background COLOUR  #RRGGBB, black, white or grey: under the picture in .mp4
                        output (default black)
   --bpm B              tempo for the beat info, 4 beats per bar (default 120)
@@ -193,13 +199,18 @@ usage: orin-render --out DIR|FILE [options]
   --list-params        print the plugin's parameters and exit
   --strict             fail when the plugin changes GL state or raises GL errors
   --quiet, -q          no progress and no summary; errors and warnings only
+  --version            the version, and exit
   --help               this text
 
 Progress: on a terminal one line updated in place on standard error;
 otherwise one "frame i/N" line per frame on standard output.
 
+Every frame is rendered at its own time (above), so a render does not depend
+on how fast the machine is, and the same command gives the same bytes.
+
 Exit status: 0 done, 1 error (no video file; in a folder nothing or only
-some frames written), 2 bad command line, 128 + signal when interrupted.
+some frames written), 2 bad command line (an unknown parameter or value
+included), 128 + signal when interrupted.
 )";
 }
 

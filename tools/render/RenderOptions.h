@@ -49,8 +49,10 @@ struct RenderOptions {
     media::DemoKind demo = media::DemoKind::Alpha;
     Padding padding;
     bool strict = false;      // GL state/error issues fail the run
+    bool wallClock = false;   // the effect on its own elapsed-time clock, not on the frames' times
     bool listParameters = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws UsageError. Accepts "--flag value" and "--flag=value".

@@ -21,6 +21,7 @@
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
+#include "tools/common/EffectClock.h"
 #include "tools/render/FrameSink.h"
 #include "tools/render/FrameSource.h"
 #include "tools/render/ProgressLine.h"
@@ -126,6 +127,7 @@ void prepare(Job& job) {
     if (!fs::is_regular_file(pluginPath, error))
         throw HostError("plugin module not found: '" + pluginPath + "'" +
                         (o.pluginPath.empty() ? " (build Orin_Petalfall or pass --plugin PATH)" : ""));
+    orin::tools::useEffectClock(o.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
     job.gl = GLContext::create();
     job.host = PluginHost::open(pluginPath, job.gl.get(), StateCheck::EveryCall);
     job.instance = job.host->instantiate(job.width, job.height);
@@ -295,6 +297,10 @@ int main(int argc, char** argv) {
     catchStopSignals();
     try {
         prepare(job);
+    } catch (const ParameterError& error) {
+        // A --param the plugin does not take is a command-line mistake.
+        std::fprintf(stderr, "orin-render: %s (see --list-params)\n", error.what());
+        return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orin-render: error: %s\n", error.what());
         return 1;

@@ -59,6 +59,7 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
     };
     const tools::SwitchHandlers switches = {
         {"--help", [&] { options.help = true; }},
+        {"--version", [&] { options.version = true; }},
         {"-h", [&] { options.help = true; }},
         {"--trace", [&] { options.trace = true; }},
         {"--wall-clock", [&] { options.wallClock = true; }},
@@ -131,8 +132,10 @@ object census of each context once all instances are gone.
   --until N            stop after call N (0-based) of the run --frames plans:
                        the calls up to there are the same as in the full run
   --trace              one line per call: slot, context, events, values, time
-  --wall-clock         leave FX_DEMO_CLOCK unset: the plugin then ignores host
-                       time and runs on the real-time clock (not repeatable)
+  --wall-clock         the plugin on its own real-time clock, as in a host
+                       without a transport, instead of the host time sent
+                       with each call (not repeatable)
+  --version            the version, and exit
   --help               this text
 
 The last line sums the run up; the exit status is 0 only when every failure

@@ -32,6 +32,7 @@ struct SoakOptions {
     bool trace = false;           // one line per call: what the host sends
     bool wallClock = false;       // leave FX_DEMO_CLOCK alone (not repeatable)
     bool help = false;
+    bool version = false;
 };
 
 // Bounds of the values accepted on the command line.

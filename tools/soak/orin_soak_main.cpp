@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "host/OrinHost.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/DefaultPlugin.h"
+#include "tools/common/EffectClock.h"
 #include "tools/soak/SoakOptions.h"
 #include "tools/soak/SoakPixelCheck.h"
 #include "tools/soak/SoakPlan.h"
@@ -555,7 +557,7 @@ int Soak::run() {
     }
     // Host time drives the plugin's clock only in this mode; it also makes
     // every frame a function of what the host sent, so a seed repeats a run.
-    if (!options_.wallClock) setenv("FX_DEMO_CLOCK", "1", 1);
+    orin::tools::useEffectClock(options_.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
     installCrashReport();
 
     const auto start = Clock::now();
@@ -593,16 +595,9 @@ int Soak::run() {
 
 int main(int argc, char** argv) {
     SoakOptions options;
-    try {
-        options = parseSoakOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const SoakUsageError& error) {
-        std::fprintf(stderr, "orin-soak: %s (see --help)\n", error.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(soakUsage().c_str(), stdout);
-        return 0;
-    }
+    if (const auto status = orin::tools::parseCommandLine<SoakUsageError>("orin-soak", argc, argv, parseSoakOptions,
+                                                                         soakUsage, options))
+        return *status;
     Soak soak(options);
     return soak.run();
 }

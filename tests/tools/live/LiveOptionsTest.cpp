@@ -13,7 +13,8 @@ using ::testing::HasSubstr;
 TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     const LiveOptions o = parseLiveOptions({"--input", "clip.mp4", "--param", "Palette=Gold", "--param=Body Tint=0.3",
                                             "--size=320x180", "--plugin", "p.so", "--fullscreen", "--fixed-step",
-                                            "--frames", "12", "--screenshot", "shot.png"});
+                                            "--frames", "12", "--screenshot", "shot.png", "--no-panel",
+                                            "--wall-clock"});
     EXPECT_EQ(o.input, "clip.mp4");
     ASSERT_EQ(o.parameters.size(), 2u);
     EXPECT_EQ(o.parameters[1].name, "Body Tint");
@@ -26,18 +27,22 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_TRUE(o.fixedStep);
     EXPECT_EQ(o.frames, 12u);
     EXPECT_EQ(o.screenshot, "shot.png");
+    EXPECT_FALSE(o.panelShown);
+    EXPECT_TRUE(o.wallClock);
 
     const LiveOptions plain = parseLiveOptions({});
     EXPECT_TRUE(plain.input.empty() && plain.camera.empty());
     EXPECT_EQ(plain.demo, media::DemoKind::Alpha);
     EXPECT_EQ(plain.width, 960u);
     EXPECT_EQ(plain.height, 540u);
-    EXPECT_FALSE(plain.sizeGiven || plain.fixedStep || plain.fullscreen);
+    EXPECT_FALSE(plain.sizeGiven || plain.fixedStep || plain.fullscreen || plain.wallClock);
+    EXPECT_TRUE(plain.panelShown);
     EXPECT_EQ(plain.frames, 0u) << "without --frames the window stays until closed";
 
     EXPECT_EQ(parseLiveOptions({"--camera", "/dev/video0"}).camera, "/dev/video0");
     EXPECT_EQ(parseLiveOptions({"--demo", "luma"}).demo, media::DemoKind::Luma);
     EXPECT_TRUE(parseLiveOptions({"--input", "a", "--camera", "b", "--help"}).help) << "help wins over mistakes";
+    EXPECT_TRUE(parseLiveOptions({"--input", "a", "--camera", "b", "--version"}).version);
 }
 
 TEST(LiveOptions, MistakesAreRefusedWithTheirCause) {

@@ -6,6 +6,11 @@
 // its frames, as the tool ends with status 1 on the first broken one.
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +41,11 @@ std::string liveCommand(const std::vector<std::string>& args) {
 ToolRun runOnDisplay(const std::string& script, const std::string& scratch) {
     const std::string first = std::to_string(100 + ::getpid() % 800);
     return runShell("xvfb-run -a -n " + first + " -s '-screen 0 1280x720x24' sh -c " + shellQuoted(script), scratch);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class LiveWindow : public ::testing::Test {
@@ -83,20 +93,84 @@ TEST_F(LiveWindow, AScreenshotShowsTheEffectBesideThePanel) {
     EXPECT_LT(petalPixels(media::readPng(inputOnly)), 10);
 }
 
-TEST_F(LiveWindow, KeysChangeAParameterThatPPrintsAndQQuits) {
+// Shell text that starts the tool in the background (pid in $tool) and
+// waits for its window to show (id in $window).
+std::string startAndFindWindow(const std::vector<std::string>& args) {
+    return liveCommand(args) + " & tool=$!\n" +
+           "for i in $(seq 300); do\n"
+           "  window=$(xdotool search --onlyvisible --name orin-live 2>/dev/null | head -n 1)\n"
+           "  [ -n \"$window\" ] && break; sleep 0.1\n"
+           "done\n";
+}
+
+TEST_F(LiveWindow, KeysChangeAParameterThatPPrintsAsACommandThatRuns) {
     // Right: the first parameter (Palette) to its next label; Down, Left:
     // Size down a twentieth of its range; P prints; Q quits.
-    const std::string script = liveCommand({"--size", "320x180", "--fixed-step"}) + " & tool=$!\n" +
-                               "for i in $(seq 300); do\n"
-                               "  window=$(xdotool search --onlyvisible --name orin-live 2>/dev/null | head -n 1)\n"
-                               "  [ -n \"$window\" ] && break; sleep 0.1\n"
-                               "done\n"
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "320x180", "--fixed-step", "--demo", "luma"}) +
                                "xdotool windowfocus --sync \"$window\" key --delay 50 Right Down Left p q\n"
                                "wait $tool\n";
     const ToolRun r = runOnDisplay(script, folder.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(linesStartingWith(r.out, "orin-render"),
-                ::testing::ElementsAre("orin-render --param Palette=Pink --param Size=0.076"));
+    const std::vector<std::string> lines = linesStartingWith(r.out, "orin-render");
+    ASSERT_THAT(lines, SizeIs(1)) << r.out;
+    EXPECT_THAT(lines[0], ::testing::MatchesRegex("orin-render --demo luma --size 320x180 "
+                                                  "--out orin-live-[0-9]{8}-[0-9]{6}\\.mp4 "
+                                                  "--param Palette=Pink --param Size=0\\.076"));
+
+    // The line renders as printed (two frames are enough to know).
+    const std::string command = "cd " + shellQuoted(folder.path()) + " && " + shellQuoted(ORIN_RENDER_EXE) +
+                                lines[0].substr(std::string("orin-render").size()) + " --frames 2 --quiet";
+    const ToolRun rendered = runShell(command, folder.path());
+    EXPECT_EQ(rendered.status, 0) << command << "\n" << rendered.err;
+    const std::string out = lines[0].substr(lines[0].find("orin-live-"), 29);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / out)) << out;
+}
+
+TEST_F(LiveWindow, AFixedStepRunWithoutThePanelRepeatsToTheByte) {
+    std::string shots[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string shot = folder / ("shot" + std::to_string(i) + ".png");
+        const ToolRun r =
+            live({"--size", "160x90", "--fixed-step", "--no-panel", "--frames", "6", "--screenshot", shot});
+        ASSERT_EQ(r.status, 0) << r.err;
+        shots[i] = readFile(shot);
+    }
+    ASSERT_FALSE(shots[0].empty());
+    EXPECT_TRUE(shots[0] == shots[1]) << "two runs of one fixed-step session differ";
+}
+
+TEST_F(LiveWindow, PausedTheEffectIsNotCalledAndTheWindowIdles) {
+    // Space pauses; two saves a second apart must hold the same picture (a
+    // call of the effect moves its fields on even at a standing time), and
+    // the tool takes next to no CPU meanwhile. Space again resumes.
+    const std::string script =
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        startAndFindWindow({"--size", "160x90", "--fixed-step", "--no-panel"}) +
+        "xdotool windowfocus --sync \"$window\" key space\n"
+        "sleep 1; xdotool key s; sleep 0.5\n"
+        "pid=$(pgrep -P $tool orin-live)\n"
+        "before=$(cut -d' ' -f14,15 /proc/$pid/stat | tr ' ' +)\n"
+        "sleep 2\n"
+        "after=$(cut -d' ' -f14,15 /proc/$pid/stat | tr ' ' +)\n"
+        "echo \"paused-cpu-ticks $(( $after - ($before) )) per $(getconf CLK_TCK)\"\n"
+        "xdotool key s space; sleep 1; xdotool key q\n"
+        "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".png") saved.push_back(entry.path().string());
+    ASSERT_THAT(saved, SizeIs(2)) << r.out;
+    EXPECT_TRUE(readFile(saved[0]) == readFile(saved[1])) << "the effect ran while paused";
+
+    const std::vector<std::string> cpu = linesStartingWith(r.out, "paused-cpu-ticks");
+    ASSERT_THAT(cpu, SizeIs(1)) << r.out;
+    int ticks = 0, perSecond = 100;
+    ASSERT_EQ(std::sscanf(cpu[0].c_str(), "paused-cpu-ticks %d per %d", &ticks, &perSecond), 2) << cpu[0];
+    // Two seconds paused: less than a tenth of one core (it was more than
+    // a whole core when the paused window kept the effect running).
+    EXPECT_LT(double(ticks) / perSecond, 0.2) << cpu[0];
 }
 
 TEST_F(LiveWindow, AVideoKeepsPlayingPastItsEnd) {
@@ -171,6 +245,9 @@ const BadStart kBadStarts[] = {
     {"PluginRaisesAGLError", "EXE --plugin " FAKE_EFFECT_MODULE " --param Misbehave=RaiseGLError", true,
      "PROCESS_OPENGL: GL error"},
     {"NoDisplay", "EXE", false, "no display"},
+    {"UnreachableDisplay", "DISPLAY=:987 EXE", false, "the display cannot be reached (DISPLAY=:987)"},
+    {"DeviceAsInput", "EXE --input /dev/null", true, "is a device or special file"},
+    {"FolderWithoutPictures", "mkdir DIR/empty; EXE --input DIR/empty", true, "has no pictures (PNG or JPEG"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveWindowBadStart, ::testing::ValuesIn(kBadStarts),

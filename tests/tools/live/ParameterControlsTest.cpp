@@ -78,17 +78,38 @@ TEST(ParameterControls, PLineNamesWhatDiffersFromTheDefaults) {
                                 range(1, "Size", 0.085f, 0.02f, 0.2f), range(2, "Body_Tint", 0.6f, 0.0f, 1.0f),
                                 option(3, "Mask_Source", 0, {"Alpha (OrinAlpha)", "Luma Key"}),
                                 option(4, "Render_Scale", 0, {"Auto", "Full", "75%", "50%"}), boolean(5, "Flip", 0)});
+    RenderedScene performer;
+    performer.width = 960;
+    performer.height = 540;
+    performer.out = "look.mp4";
+    const std::string start = "orin-render --size 960x540 --out look.mp4";
     std::vector<float> values = {0, 0.085f, 0.6f, 0, 0, 0};
-    EXPECT_EQ(renderCommandLine(table, values), "orin-render") << "all at their defaults";
+    EXPECT_EQ(renderCommandLine(table, values, performer), start) << "all at their defaults";
 
     // Stepped away and back, a value is the default again despite rounding.
     values[1] = steppedValue(table[1], steppedValue(table[1], 0.085f, +1), -1);
-    EXPECT_EQ(renderCommandLine(table, values), "orin-render");
+    EXPECT_EQ(renderCommandLine(table, values, performer), start);
 
     values = {2, steppedValue(table[1], 0.085f, -1), 0.25f, 1, 3, 1};
-    EXPECT_EQ(renderCommandLine(table, values),
-              "orin-render --param Palette=Gold --param Size=0.076 --param Body_Tint=0.25"
-              " --param 'Mask_Source=Luma Key' --param Render_Scale=50% --param Flip=true");
+    EXPECT_EQ(renderCommandLine(table, values, performer),
+              start + " --param Palette=Gold --param Size=0.076 --param Body_Tint=0.25"
+                      " --param 'Mask_Source=Luma Key' --param Render_Scale=50% --param Flip=true");
+}
+
+TEST(ParameterControls, PLineRendersTheWindowsInput) {
+    const ParameterTable table({option(0, "Palette", 0, {"Purple", "Pink", "Gold"})});
+    const struct {
+        RenderedScene scene;
+        const char* line;
+    } cases[] = {
+        {{"", false, 320, 180, "a.mp4"}, "orin-render --size 320x180 --out a.mp4"},
+        {{"", true, 320, 180, "a.mp4"}, "orin-render --demo luma --size 320x180 --out a.mp4"},
+        {{"clip.mov", false, 1920, 1080, "b.mp4"}, "orin-render --input clip.mov --size 1920x1080 --out b.mp4"},
+        {{"my clips/*.png", false, 101, 57, "c.mkv"},
+         "orin-render --input 'my clips/*.png' --size 101x57 --out c.mkv"},
+        {{"it's.mp4", false, 64, 36, "d.mp4"}, "orin-render --input 'it'\\''s.mp4' --size 64x36 --out d.mp4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(renderCommandLine(table, {0}, c.scene), c.line);
 }
 
 }  // namespace

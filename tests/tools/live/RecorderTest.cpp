@@ -29,7 +29,7 @@ TEST(Recorder, WritesThePicturesAtTheirHostTimesLeavingPausedOnesOut) {
     TempFolder folder;
     const std::string path = folder / "take.mkv";
     Recorder recorder;
-    recorder.start(path, 16, 8);
+    recorder.start(path, 16, 8, RecordingTiming::AsShown);
     EXPECT_TRUE(recorder.active());
     recorder.add(shade(10), 5.0);
     recorder.add(shade(100), 5.1);
@@ -52,17 +52,47 @@ TEST(Recorder, WritesThePicturesAtTheirHostTimesLeavingPausedOnesOut) {
                 ::testing::ElementsAre(0.0, ::testing::DoubleNear(0.1, 1e-9), ::testing::DoubleNear(0.25, 1e-9)));
 }
 
+// What a player or prober reads as the recording's rate: exactly 30 a
+// second when host time advanced 1/30 s a frame; otherwise the rate the
+// frames really came at (here 10 a second), not a nominal 30.
+TEST(Recorder, TheFileSaysTheRateItsFramesKeep) {
+    TempFolder folder;
+    const struct {
+        RecordingTiming timing;
+        double step;  // host seconds between frames
+        double rate;  // frames per second the file reports
+    } cases[] = {
+        {RecordingTiming::FixedStep, 1.0 / 30.0, 30.0},
+        {RecordingTiming::AsShown, 0.1, 10.0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / (c.timing == RecordingTiming::FixedStep ? "fixed.mkv" : "shown.mkv");
+        Recorder recorder;
+        recorder.start(path, 16, 8, c.timing);
+        for (int i = 0; i < 12; ++i) recorder.add(shade(std::uint8_t(10 * i)), 2.0 + i * c.step);
+        ASSERT_EQ(recorder.stop(), 12u);
+
+        media::VideoReader reader(path);
+        EXPECT_NEAR(av_q2d(reader.frameRate()), c.rate, 0.05) << path;
+        std::vector<double> seconds;
+        for (media::VideoFrame frame; reader.read(frame);) seconds.push_back(frame.seconds);
+        ASSERT_EQ(seconds.size(), 12u);
+        for (std::size_t i = 0; i < seconds.size(); ++i)
+            EXPECT_NEAR(seconds[i], double(i) * c.step, 1e-3) << path << " frame " << i;
+    }
+}
+
 TEST(Recorder, ADroppedOrEmptyRecordingLeavesNoFile) {
     TempFolder folder;
     Recorder recorder;
-    recorder.start(folder / "dropped.mkv", 16, 8);
+    recorder.start(folder / "dropped.mkv", 16, 8, RecordingTiming::AsShown);
     recorder.add(shade(10), 1.0);
     recorder.drop();
-    recorder.start(folder / "empty.mkv", 16, 8);
+    recorder.start(folder / "empty.mkv", 16, 8, RecordingTiming::FixedStep);
     EXPECT_THROW(recorder.stop(), std::runtime_error);
     {
         Recorder forgotten;
-        forgotten.start(folder / "forgotten.mkv", 16, 8);
+        forgotten.start(folder / "forgotten.mkv", 16, 8, RecordingTiming::AsShown);
         forgotten.add(shade(10), 1.0);
     }
     EXPECT_TRUE(fs::is_empty(folder.path())) << "no file and no temporary file left";

@@ -68,7 +68,9 @@ TEST(InputFrames, RefusesSequencesThatCannotBeRendered) {
     fs::create_directories(folder / "broken");
     std::ofstream(folder / "broken/1.png") << "not a png";
 
-    EXPECT_THAT(errorOf([&] { InputFrames::resolve(folder / "empty"); }), HasSubstr("has no .png files"));
+    EXPECT_THAT(errorOf([&] { InputFrames::resolve(folder / "empty"); }),
+                HasSubstr("has no pictures (PNG or JPEG files: .png, .jpg, .jpeg)"));
+    EXPECT_THAT(errorOf([&] { InputFrames::resolve("/dev/null"); }), HasSubstr("is a device or special file"));
     EXPECT_THAT(errorOf([&] { InputFrames::resolve(folder / "nothing-*.png"); }), HasSubstr("no input files match"));
     EXPECT_THAT(errorOf([&] { InputFrames::resolve(folder / "mixed"); }),
                 HasSubstr("is 5x2 but '" + (folder / "mixed/1.png") + "' is 4x2"));

@@ -13,7 +13,8 @@ using ::testing::HasSubstr;
 TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     const RenderOptions o = parseRenderOptions({"--out", "/tmp/x", "--frames=12", "--size", "320X180", "--fps", "24",
                                                 "--bpm=128.5", "--param", "Body Tint=0.3", "--param=Palette=Gold",
-                                                "--demo", "luma", "--pad", "pow2", "--strict", "--plugin", "p.so"});
+                                                "--demo", "luma", "--pad", "pow2", "--strict", "--plugin", "p.so",
+                                                "--wall-clock"});
     EXPECT_EQ(o.outDir, "/tmp/x");
     EXPECT_EQ(o.frames, 12u);
     EXPECT_EQ(o.width, 320u);
@@ -30,6 +31,7 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(o.padding.mode, Padding::Mode::PowerOfTwo);
     EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.pluginPath, "p.so");
+    EXPECT_TRUE(o.wallClock);
 
     EXPECT_TRUE(o.framesGiven);
     EXPECT_TRUE(o.fpsGiven);
@@ -48,8 +50,10 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(defaults.width, 640u);
     EXPECT_EQ(defaults.height, 360u);
     EXPECT_FALSE(defaults.sizeGiven);
+    EXPECT_FALSE(defaults.wallClock) << "the effect follows the frames' times unless asked";
     EXPECT_EQ(defaults.demo, media::DemoKind::Alpha);
     EXPECT_TRUE(parseRenderOptions({"--help"}).help) << "--help needs no --out";
+    EXPECT_TRUE(parseRenderOptions({"--version"}).version) << "--version needs no --out";
     EXPECT_TRUE(parseRenderOptions({"--list-params"}).listParameters);
 }
 

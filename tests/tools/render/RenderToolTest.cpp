@@ -52,7 +52,9 @@ TEST_F(RenderTool, WritesEveryFrameWithTheChosenParameters) {
 
 struct Mistake {
     const char* name;
-    std::vector<std::string> args;  // besides --plugin/--size/--frames; "OUT" is the output folder
+    // besides --plugin/--size/--frames; "OUT" is the output folder, "EMPTY"
+    // an empty folder
+    std::vector<std::string> args;
     int status;
     const char* message;
 };
@@ -63,8 +65,11 @@ TEST_P(RenderToolMistake, EndsWithOneErrorLineAndNoOutput) {
     const Mistake& m = GetParam();
     const std::string out = folder / "frames";
     std::vector<std::string> args = withPlugin(m.args);
-    for (auto& arg : args)
+    fs::create_directories(folder / "empty");
+    for (auto& arg : args) {
         if (arg == "OUT") arg = out;
+        if (arg == "EMPTY") arg = folder / "empty";
+    }
     const ToolRun r = run(args);
     EXPECT_EQ(r.status, m.status);
     const auto lines = errorLines(r);
@@ -76,12 +81,17 @@ TEST_P(RenderToolMistake, EndsWithOneErrorLineAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderToolMistake,
     ::testing::Values(
-        Mistake{"UnknownParameter", {"--out", "OUT", "--param", "Volume=1"}, 1, "unknown parameter 'Volume'"},
-        Mistake{"OutOfRange", {"--out", "OUT", "--param", "Gain=3"}, 1, "3 is outside its range [0, 2]"},
-        Mistake{"NotANumber", {"--out", "OUT", "--param", "Gain=loud"}, 1, "'loud' is not a number"},
-        Mistake{"UnknownLabel", {"--out", "OUT", "--param", "Palette=Teal"}, 1, "choose one of: Ember, Gold, Ice"},
+        // A parameter the plugin does not take is a command-line mistake like any other.
+        Mistake{"UnknownParameter", {"--out", "OUT", "--param", "Volume=1"}, 2, "unknown parameter 'Volume'"},
+        Mistake{"OutOfRange", {"--out", "OUT", "--param", "Gain=3"}, 2, "3 is outside its range [0, 2]"},
+        Mistake{"NotANumber", {"--out", "OUT", "--param", "Gain=loud"}, 2, "'loud' is not a number"},
+        Mistake{"UnknownLabel", {"--out", "OUT", "--param", "Palette=Teal"}, 2, "choose one of: Ember, Gold, Ice"},
         Mistake{"BadSize", {"--out", "OUT", "--size", "16by8"}, 2, "--size needs WIDTHxHEIGHT"},
         Mistake{"NoInputs", {"--out", "OUT", "--input", "/nonexistent/*.png"}, 1, "no input files match"},
+        Mistake{"MissingInput", {"--out", "OUT", "--input", "/nonexistent/a.png"}, 1, "does not exist"},
+        Mistake{"DeviceAsInput", {"--out", "OUT", "--input", "/dev/null"}, 1, "is a device or special file"},
+        Mistake{"FolderWithoutPictures", {"--out", "OUT", "--input", "EMPTY"}, 1,
+                "has no pictures (PNG or JPEG files: .png, .jpg, .jpeg)"},
         Mistake{"NoPlugin", {"--out", "OUT", "--plugin", "/nonexistent/p.so"}, 1, "plugin module not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
