@@ -499,12 +499,13 @@ layout "$out_dir/recipe-club.png" PNG8 "A club camera with people moving (Motion
 sheets=$((sheets + 1))
 
 # The README's picture: the matted dancer's recipe over the club wall, at
-# twice the tile size.
+# twice the tile size; dithered, as its large smooth gradients would show
+# bands.
 hero_size=$((2 * W))x$((2 * H))
 "$render" --quiet --out "$work/hero" --frames $((still + 1)) --fps "$fps" --size "$hero_size" \
     "${recipe_matted[@]}" </dev/null
 club_wall $((2 * W)) $((2 * H)) "$work/club-large.png"
 convert "$work/club-large.png" "$work/hero/$(frame_name "$still")" -compose over -composite \
-    +dither -colors 256 "${png_options[@]}" "PNG8:$out_dir/hero.png"
+    -colors 256 "${png_options[@]}" "PNG8:$out_dir/hero.png"
 
 echo "gallery: $sheets sheets, $animations animations and hero.png in $out_dir ($(du -sk "$out_dir" | cut -f1) KB)"
