@@ -1,7 +1,8 @@
 # What an installation holds, and the Debian package made from it by CPack's
 # DEB generator (scripts/package.sh): the command-line tools in bin/ with a
 # man page each, the Linux plugin module where the tools look for it, the
-# guide and the licence; nothing else. Layout in cmake/InstallLayout.cmake.
+# guide (one HTML file with its pictures), the changelog and the licence;
+# nothing else. Layout in cmake/InstallLayout.cmake.
 
 # Every tool of tools/ that this tree builds (orin-live only once its folder
 # is part of tools/).
@@ -42,21 +43,55 @@ endforeach()
 install(TARGETS Orin_Petalfall
   LIBRARY DESTINATION ${ORIN_INSTALL_PLUGINDIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${ORIN_INSTALL_DOCDIR})
+
+# The maintainer the package and its changelog name.
+set(ORIN_MAINTAINER "Orin Petalfall maintainers <maintainers@orin-petalfall.example>")
+
+# The guide as one self-contained HTML file (its pictures embedded) and the
+# changelog in Debian's format, made with pandoc by scripts/release-docs.sh
+# (target orin_release_docs, which scripts/package.sh builds). OPTIONAL as
+# for the man pages: a plain `cmake --install` without them installs the rest.
+set(orin_doc_dir ${PROJECT_BINARY_DIR}/doc)
+file(GLOB orin_gallery CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/gallery/*)
+set(orin_release_docs_script ${PROJECT_SOURCE_DIR}/scripts/release-docs.sh)
+add_custom_command(OUTPUT ${orin_doc_dir}/guide.html
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${orin_doc_dir}
+  COMMAND bash ${orin_release_docs_script} guide-html ${orin_doc_dir}/guide.html
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.md ${orin_gallery} ${orin_release_docs_script}
+  COMMENT "guide.html"
+  VERBATIM)
+add_custom_command(OUTPUT ${orin_doc_dir}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${orin_doc_dir}
+  COMMAND bash ${orin_release_docs_script} debian-changelog ${orin_doc_dir}/changelog.gz ${ORIN_MAINTAINER}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${orin_release_docs_script}
+  COMMENT "changelog.gz"
+  VERBATIM)
+add_custom_target(orin_release_docs DEPENDS ${orin_doc_dir}/guide.html ${orin_doc_dir}/changelog.gz)
+add_dependencies(orin_package_files orin_release_docs)
+install(FILES ${orin_doc_dir}/guide.html ${orin_doc_dir}/changelog.gz DESTINATION ${ORIN_INSTALL_DOCDIR} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ORIN_INSTALL_DOCDIR} RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orin-petalfall)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Orin Petalfall authors")
-set(CPACK_PACKAGE_CONTACT "The Orin Petalfall authors")
+set(CPACK_PACKAGE_CONTACT "${ORIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Orin Petalfall video effect: the Linux plugin module and its tools")
-set(orin_live_text "")
+# The extended description, a line each (CPack indents them as Debian wants;
+# Debian's checker wants them at most 80 characters long).
+set(orin_description
+  "The Orin Petalfall video effect (glowing flowers drifting around a"
+  "performer) as its Linux plugin module, with its tools. orin-render renders"
+  "it over video files, still pictures or a built-in performer into pictures"
+  "or video.")
 if(TARGET orin-live)
-  set(orin_live_text " orin-live shows it live in a window with a panel of its parameters.")
+  list(APPEND orin_description "orin-live shows it live in a window with a panel of its parameters.")
 endif()
-set(CPACK_PACKAGE_DESCRIPTION
-  "The Orin Petalfall video effect (glowing flowers drifting around a performer) as its Linux plugin module, with its tools. orin-render renders it over video files, still pictures or a built-in performer into pictures or video.${orin_live_text} orin-soak is a long seeded stress run of the module. orin-render and orin-soak run headless, on Mesa's software rasterizer or on a GPU.")
+list(APPEND orin_description
+  "orin-soak is a long seeded stress run of the module. orin-render and"
+  "orin-soak run headless, on Mesa's software rasterizer or on a GPU.")
+list(JOIN orin_description "\n" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

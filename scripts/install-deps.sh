@@ -17,6 +17,8 @@ orin_linux_packages=(
     # ImGui with its SDL2 and OpenGL3 back-ends), cameras (FFmpeg's device
     # layer); its tests run it on a virtual X display and send it keys
     libsdl2-dev libimgui-dev libavdevice-dev xvfb xauth xdotool libglx-mesa0
+    # the docs tests compare the tiles of the guide's pictures (ImageMagick)
+    imagemagick
 )
 
 # The Windows leg: mingw-w64 for the DLL, wine under a virtual X display to
@@ -40,9 +42,15 @@ orin_clang_packages=(clang)
 orin_gallery_packages=(imagemagick fonts-dejavu-core)
 
 # Packaging (scripts/package.sh): CPack's DEB generator finds dependencies
-# with dpkg-shlibdeps (dpkg-dev); help2man writes the man pages; zip makes
-# the Windows archive, unzip lists it in the checks.
-orin_package_packages=(dpkg-dev help2man zip unzip)
+# with dpkg-shlibdeps (dpkg-dev); help2man writes the man pages; pandoc
+# turns the guide and the changelog into HTML and plain text
+# (scripts/release-docs.sh); zip makes the Windows archive, unzip lists it
+# in the checks.
+orin_package_packages=(dpkg-dev help2man pandoc zip unzip)
+
+# The package leg's checks (scripts/package-leg.sh): lintian, Debian's
+# package checker, on the .deb.
+orin_package_check_packages=(lintian)
 
 orin_apt_options=(-o DPkg::Lock::Timeout=300 -o Acquire::Retries=3 -q)
 

@@ -2,12 +2,14 @@
 # The package leg: makes both release packages from the trees the other legs
 # built (scripts/package.sh) and checks them as a user gets them. The zip:
 # its contents, its DLL the very bytes the Windows leg tested, the checksums,
-# the text files' Windows line ends, the DLL's version resource. The Debian
-# package: exactly the files it should carry, its dependencies, then
-# installed on this machine with apt-get, the installed orin-render run from
-# another folder (it must load the installed module), and purged with nothing
-# left behind. Last, the guide's gallery script at a tiny size into a
-# temporary folder. Every check runs; the last line counts them.
+# the text files' Windows line ends, guide.html holding every picture of the
+# guide, the DLL's version resource. The Debian package: exactly the files it
+# should carry, its dependencies, its changelog's version, Debian's package
+# checker (lintian) without an error or a warning, then installed on this
+# machine with apt-get, the installed orin-render run from another folder (it
+# must load the installed module), and purged with nothing left behind.
+# Last, the guide's gallery script at a tiny size into a temporary folder.
+# Every check runs; the last line counts them.
 #
 #   scripts/package-leg.sh <linux-build> <windows-build>|-
 #
@@ -30,7 +32,21 @@ finish() {
     exit
 }
 
-orin_install_missing "${orin_package_packages[@]}" "${orin_gallery_packages[@]}" || fail "installing the packaging tools"
+orin_install_missing "${orin_package_packages[@]}" "${orin_package_check_packages[@]}" "${orin_gallery_packages[@]}" ||
+    fail "installing the packaging tools"
+
+# The pictures the guide shows, one a line, as guide.md names them.
+guide_pictures() { grep -o '!\[[^]]*\]([^)]*)' "$repo_root/docs/guide.md" | sed 's/.*](\(.*\))/\1/'; }
+
+# A self-contained guide.html: every picture of the guide embedded, and no
+# file or address it would have to fetch.
+check_guide_html() {  # <guide.html> <where>
+    local html=$1 where=$2
+    check "$where: every picture of the guide embedded in guide.html" "$(guide_pictures | wc -l)" \
+        "$(grep -o '<img src="data:image/[a-z]*;base64,' "$html" | wc -l)"
+    check "$where: guide.html fetches nothing" "" \
+        "$(grep -oE '(src|href)="[^"#][^"]*"' "$html" | grep -vE '^(src|href)="(data:|https?:|mailto:)' | head -n 3 | paste -sd ' ')"
+}
 
 echo "== packages"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux_build/CMakeCache.txt" 2>/dev/null)
@@ -56,8 +72,8 @@ fi
 
 if [[ -f $zip ]]; then
     echo "== the zip ($(stat -c %s "$zip") bytes)"
-    check "zip contents" "LICENSE.txt Orin_Petalfall.dll README.txt SHA256SUMS" \
-        "$(zipinfo -1 "$zip" | sort | xargs)"
+    check "zip contents" "CHANGELOG.txt LICENSE.txt Orin_Petalfall.dll README.txt SHA256SUMS guide.html" \
+        "$(zipinfo -1 "$zip" | LC_ALL=C sort | xargs)"
     unpacked=$work/zip
     mkdir -p "$unpacked"
     unzip -q "$zip" -d "$unpacked"
@@ -68,13 +84,14 @@ if [[ -f $zip ]]; then
         fail "the DLL is the one the Windows leg tested" "differs from $tested_dll"
     fi
     if (cd "$unpacked" && sha256sum --quiet -c SHA256SUMS); then pass "SHA256SUMS"; else fail "SHA256SUMS"; fi
-    for text in README.txt LICENSE.txt; do
+    for text in README.txt CHANGELOG.txt LICENSE.txt; do
         lines=$(wc -l <"$unpacked/$text")
         crlf=$(grep -c $'\r$' "$unpacked/$text")
         check "$text: every line ends in CRLF" "$lines" "$crlf"
     done
     check "README.txt: plain text, no Markdown pictures or links" 0 \
         "$(grep -cE '!\[|\]\(' "$unpacked/README.txt")"
+    check_guide_html "$unpacked/guide.html" "the zip"
     if "$repo_root/tests/windows/check-dll-version.sh" "$unpacked/Orin_Petalfall.dll" "$version" >"$work/version.log"; then
         pass "the zip's DLL carries version resource $version"
     else
@@ -86,7 +103,8 @@ fi
 if [[ -f $deb ]]; then
     echo "== the Debian package ($(stat -c %s "$deb") bytes)"
     libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/orin-petalfall
-    expected=("$libdir/Orin_Petalfall.so" usr/share/doc/orin-petalfall/copyright usr/share/doc/orin-petalfall/guide.md)
+    docdir=usr/share/doc/orin-petalfall
+    expected=("$libdir/Orin_Petalfall.so" "$docdir/copyright" "$docdir/guide.html" "$docdir/changelog.gz")
     for tool in orin-render orin-live orin-soak; do
         if [[ -f $linux_build/tools/$tool ]]; then
             expected+=("usr/bin/$tool" "usr/share/man/man1/$tool.1.gz")
@@ -95,6 +113,18 @@ if [[ -f $deb ]]; then
     # Files only; the folders that hold them come with them.
     check "package contents" "$(printf '%s\n' "${expected[@]}" | sort | xargs)" \
         "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort | xargs)"
+    unpacked_deb=$work/deb
+    mkdir -p "$unpacked_deb"
+    dpkg-deb -x "$deb" "$unpacked_deb"
+    if [[ -f $unpacked_deb/$docdir/changelog.gz ]]; then
+        zcat "$unpacked_deb/$docdir/changelog.gz" >"$work/changelog"
+        check "changelog.gz: its newest entry is this version" "$version" \
+            "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)"
+    fi
+    [[ -f $unpacked_deb/$docdir/guide.html ]] && check_guide_html "$unpacked_deb/$docdir/guide.html" "the package"
+    # Debian's checker: every error and warning is a failure, each named.
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+    check "lintian: no errors or warnings" "" "$(grep -E '^[EW]: ' "$work/lintian.log" | paste -sd ';')"
     check "package name and version" "orin-petalfall $version" \
         "$(dpkg-deb -f "$deb" Package Version | cut -d' ' -f2 | xargs)"
     depends=$(dpkg-deb -f "$deb" Depends)

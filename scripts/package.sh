@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/:
-#   Orin_Petalfall-<version>-windows-x64.zip  the plugin DLL, README.txt (the
-#       guide as plain text, Windows line endings), LICENSE.txt, SHA256SUMS
+#   Orin_Petalfall-<version>-windows-x64.zip  the plugin DLL, guide.html (the
+#       guide with its pictures, one file), README.txt (the guide as plain
+#       text), CHANGELOG.txt, LICENSE.txt (the text files with Windows line
+#       endings) and SHA256SUMS
 #   orin-petalfall_<version>_amd64.deb        the Linux tools, the plugin
-#       module, man pages, the guide and the licence (CPack's DEB generator)
+#       module, man pages, guide.html, the changelog and the licence (CPack's
+#       DEB generator)
+# The guide and the changelog are made with pandoc (scripts/release-docs.sh).
 # The version is the project's (CMakeLists.txt).
 #
 #   scripts/package.sh [options]
@@ -36,7 +40,7 @@ while (($#)); do
         --windows-build) windows_build=${2:?}; shift 2 ;;
         --windows-tested) windows_tested=true; shift ;;
         --only) only=${2:?}; shift 2 ;;
-        -h | --help) sed -n '2,22p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "package.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -54,60 +58,6 @@ export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# The guide as plain text for Windows: headings underlined, links as their
-# text (web links with the address after them), pictures left out (the zip
-# has none), commands without their fences, no Markdown marks, each table
-# row as its first cell (with range and default for the parameters) over
-# its text, indented and wrapped; CRLF line ends.
-guide_as_text() {
-    awk '
-        # Words of text, indented by 4, in lines of at most 78 characters.
-        function wrapped(text,    words, n, i, out, width) {
-            n = split(text, words, / +/)
-            out = "    "; width = 4
-            for (i = 1; i <= n; i++) {
-                if (width > 4 && width + 1 + length(words[i]) > 78) { out = out "\n    "; width = 4 }
-                else if (width > 4) { out = out " "; width++ }
-                out = out words[i]; width += length(words[i])
-            }
-            return out
-        }
-        /^!\[/ { next }        # a picture on a line of its own
-        /^ *```/ { next }     # the fences around commands
-        /^\|/ {                # a table row; the header and the rule go
-            if ($0 ~ /^\|[-| ]+\|$/ || header_next) { header_next = 0; next }
-            row = $0; gsub(/`|\*\*/, "", row)
-            n = split(row, cells, / *\| */)  # cells[1] and cells[n] are empty
-            if (n == 6) print cells[2] ": " cells[3] "; default " cells[4]
-            else print cells[2]
-            print wrapped(cells[n - 1])
-            next
-        }
-        { header_next = 0 }
-        /^$/ { header_next = 1 }  # a table starts with its header row
-        {
-            line = $0
-            while (match(line, /\[[^]]*\]\([^)]*\)/)) {
-                link = substr(line, RSTART, RLENGTH)
-                text = link; sub(/\]\(.*/, "", text); sub(/^\[/, "", text)
-                target = link; sub(/^.*\]\(/, "", target); sub(/\)$/, "", target)
-                if (target ~ /^https?:/) text = text " (" target ")"
-                line = substr(line, 1, RSTART - 1) text substr(line, RSTART + RLENGTH)
-            }
-            gsub(/`/, "", line)
-            gsub(/\*\*/, "", line)
-            if (line ~ /^#+ /) {
-                level = index(line, " ") - 1
-                sub(/^#+ /, "", line)
-                underline = line
-                gsub(/./, level == 1 ? "=" : "-", underline)
-                print line; print underline
-                next
-            }
-            print line
-        }' "$1" | cat -s | sed 's/$/\r/'
-}
 
 make_zip() {
     local paths=$windows_build/cmake/tests/windows/leg-paths.txt
@@ -129,13 +79,16 @@ make_zip() {
     local stage=$work/$name
     mkdir -p "$stage"
     cp "$dll" "$stage/Orin_Petalfall.dll"
-    guide_as_text "$repo_root/docs/guide.md" >"$stage/README.txt"
+    "$repo_root/scripts/release-docs.sh" guide-html "$stage/guide.html"
+    "$repo_root/scripts/release-docs.sh" guide-text "$stage/README.txt"
+    "$repo_root/scripts/release-docs.sh" changelog-text "$stage/CHANGELOG.txt"
     sed 's/$/\r/' "$repo_root/LICENSE" >"$stage/LICENSE.txt"
-    (cd "$stage" && sha256sum Orin_Petalfall.dll README.txt LICENSE.txt >SHA256SUMS)
+    local files=(Orin_Petalfall.dll guide.html README.txt CHANGELOG.txt LICENSE.txt)
+    (cd "$stage" && sha256sum "${files[@]}" >SHA256SUMS)
     touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
     rm -f "$out_dir/$name.zip"
     # -X: no extra attributes (owners, exact times), -D: no folder entries.
-    (cd "$stage" && TZ=UTC zip -q -X -D -9 "$out_dir/$name.zip" Orin_Petalfall.dll README.txt LICENSE.txt SHA256SUMS)
+    (cd "$stage" && TZ=UTC zip -q -X -D -9 "$out_dir/$name.zip" "${files[@]}" SHA256SUMS)
     echo "package: $out_dir/$name.zip ($(stat -c %s "$out_dir/$name.zip") bytes)"
 }
 
