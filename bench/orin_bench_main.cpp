@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -23,6 +26,7 @@
 #include "host/StandardErrorCapture.h"
 #include "bench/GLCallCounter.h"
 #include "bench/ModuleImports.h"
+#include "bench/PictureDifference.h"
 #include "host/OrinHost.h"
 
 namespace {
@@ -57,6 +61,10 @@ struct Measurement {
     std::uint32_t warmupFrames = 0;
     bool settled = false;  // the frame time settled within the warm-up limits
     std::vector<double> frameMs;
+    // CPU time of the whole process over the same span (llvmpipe's threads
+    // included): other processes on the machine lengthen it far less than
+    // the wall clock, so it compares two builds better on a busy machine.
+    std::vector<double> cpuMs;
     bool hasPassTimes = false;
     PassTimes passMs{};  // per bracket, mean of the measured frames
     std::vector<double> uploadMs;
@@ -78,6 +86,13 @@ private:
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time the process has used so far, every thread included.
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The module built in this tree, or failing that the build-tree layout
@@ -183,6 +198,11 @@ public:
 
     ModuleUnderTest& module() { return module_; }
 
+    // Called after each frame with its number (from 0) and the runner.
+    std::function<void(std::uint32_t, const FrameRunner&)> afterFrame;
+    // The last frame's picture, premultiplied RGBA8 as read back.
+    orin::media::Image picture() const { return target_.readImage(); }
+
     // Renders the next frame; its time goes into `into` unless it is null
     // (the timer's own frames are not worth keeping apart from the rest).
     double render(GLContext& gl, Warnings& warnings, Measurement* into) {
@@ -209,11 +229,13 @@ public:
         const std::size_t errorsBefore = gl.debugLog().count();
 
         GLCallCounter::snapshot(countsBefore_);
+        const double cpuStart = processCpuMilliseconds();
         const Clock::time_point start = Clock::now();
         const ffgl::FFMixed answer = plugMain_(ffgl::FF_PROCESS_OPENGL, argument, instance_->id());
         GLCallCounter::snapshot(countsAfter_);  // before our own glFinish
         glFinish();
         const double frameMs = millisecondsSince(start);
+        const double cpuMs = processCpuMilliseconds() - cpuStart;
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (answer.UIntValue != ffgl::FF_SUCCESS)
@@ -224,9 +246,11 @@ public:
             warnings.add(module_.label + ": PROCESS_OPENGL: " + text);
         ++frame_;
         ++module_.framesRendered;
+        if (afterFrame) afterFrame(frame_ - 1, *this);
         if (!into) return frameMs;
 
         into->frameMs.push_back(frameMs);
+        into->cpuMs.push_back(cpuMs);
         into->uploadMs.push_back(uploadMs);
         into->callsByEntryPoint.resize(countsAfter_.size());
         std::uint64_t calls = 0;
@@ -323,7 +347,9 @@ double mean(const std::vector<double>& values) {
 // in `all`, and the frame times and pass times of each of its blocks.
 struct AlternatingSide {
     Measurement all;
+    PictureDifference pictures;  // the same on both sides: frame k of one against frame k of the other
     std::vector<std::vector<double>> blocks;
+    std::vector<std::vector<double>> cpuBlocks;
     std::vector<PassTimes> blockPassTimes;
 };
 
@@ -340,6 +366,24 @@ std::array<AlternatingSide, 2> measureAlternating(std::array<ModuleUnderTest*, 2
     GLCallCounter::hookGlewPointers();
 
     std::array<AlternatingSide, 2> sides;
+    // Frame k of each module against frame k of the other, warm-up frames
+    // included: the pictures of the side that is ahead wait for the other's.
+    // Not with pass times: on llvmpipe a read-back between two frames spoils
+    // the timer of the next frame's first pass group.
+    PictureDifference pictures;
+    std::array<std::map<std::uint32_t, orin::media::Image>, 2> waiting;
+    for (std::size_t i = 0; i < 2 && !options.passTimes; ++i) {
+        runners[i]->afterFrame = [&, i](std::uint32_t frame, const FrameRunner& runner) {
+            std::map<std::uint32_t, orin::media::Image>& other = waiting[1 - i];
+            const auto match = other.find(frame);
+            if (match == other.end()) {
+                waiting[i].emplace(frame, runner.picture());
+                return;
+            }
+            pictures.add(runner.picture().pixels, match->second.pixels);
+            other.erase(match);
+        };
+    }
     {
         // The warm-up's pass-time lines are not measurements.
         std::unique_ptr<StandardErrorCapture> warmupLines;
@@ -366,6 +410,7 @@ std::array<AlternatingSide, 2> measureAlternating(std::array<ModuleUnderTest*, 2
             const std::size_t blockStart = side.all.frameMs.size();
             for (std::uint32_t frame = 0; frame < blockFrames; ++frame) runners[i]->render(gl, warnings, &side.all);
             side.blocks.emplace_back(side.all.frameMs.begin() + std::ptrdiff_t(blockStart), side.all.frameMs.end());
+            side.cpuBlocks.emplace_back(side.all.cpuMs.begin() + std::ptrdiff_t(blockStart), side.all.cpuMs.end());
             if (passLines) {
                 Measurement block;
                 takePassTimes(*passLines, *modules[i], block, warnings);
@@ -378,6 +423,7 @@ std::array<AlternatingSide, 2> measureAlternating(std::array<ModuleUnderTest*, 2
         module->host->clearIssues();
     }
     for (AlternatingSide& side : sides) {
+        side.pictures = pictures;
         // Each bracket's mean over the blocks: the pass timer's lines are
         // means already.
         side.all.hasPassTimes = !side.blockPassTimes.empty();
@@ -472,6 +518,27 @@ void printPassTimes(const std::vector<TimedSize>& timed) {
                     smallest->size.width, smallest->size.height);
 }
 
+std::string describePictures(const PictureDifference& d) {
+    char text[200];
+    if (d.identical())
+        std::snprintf(text, sizeof text, "byte for byte the same in all %llu frames", (unsigned long long)d.frames);
+    else
+        std::snprintf(text, sizeof text, "DIFFER in %llu of %llu frames: %llu of %llu channels, by up to %d/255",
+                      (unsigned long long)d.differentFrames, (unsigned long long)d.frames,
+                      (unsigned long long)d.differing, (unsigned long long)d.channels, d.largest);
+    return text;
+}
+
+std::string describeRatios(const std::vector<double>& ratios) {
+    std::string text;
+    for (double ratio : ratios) {
+        char item[16];
+        std::snprintf(item, sizeof item, " %.3f", ratio);
+        text += item;
+    }
+    return text;
+}
+
 // The two plugins' GPU ms per pass group at one size, and the ratio of each
 // bracket.
 void printAlternatingPassTimes(FrameSize size, const std::array<AlternatingSide, 2>& sides) {
@@ -507,6 +574,9 @@ std::string describeParameters(const BenchOptions& options) {
 int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
     const std::string againstPath = locatePluginModule(options.againstPath, "Orin_Petalfall.so");
     if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
+    // "time" follows the host time, which both modules are given alike, so
+    // that their pictures of a frame can be compared.
+    setenv("FX_DEMO_CLOCK", "1", 1);
     GLContextOptions contextOptions;
     contextOptions.debug = false;
     auto gl = GLContext::create(contextOptions);
@@ -518,7 +588,9 @@ int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
     const std::uint32_t blockFrames = options.passTimes ? kPassTimerFrames : options.frames;
     std::printf("orin-bench --against: two plugin modules, each warmed up (at least %u frames, on until the frame\n"
                 "time settles), then %u alternations of a block of %u frames of each, the same frames for both;\n"
-                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per frame\n",
+                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per frame,\n"
+                "which \"time\" follows (FX_DEMO_CLOCK): frame k of one module is compared with frame k of the other\n"
+                "(not with --pass-times)\n",
                 options.warmup, options.alternations, blockFrames);
     std::printf("GL:       %s, %s\n", gl->renderer().c_str(), gl->version().c_str());
     std::printf("machine:  %s\n", describeMachine().c_str());
@@ -538,16 +610,15 @@ int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
             if (options.glCallDetail) printCallDetail(modules[i], size, sides[i].all);
             checkNoWaiting(modules[i], sides[i].all, warnings);
         }
-        const AlternationSummary summary = summarizeAlternations(sides[0].blocks, sides[1].blocks);
-        std::string pairs;
-        for (double ratio : summary.pairRatios) {
-            char text[16];
-            std::snprintf(text, sizeof text, " %.3f", ratio);
-            pairs += text;
-        }
+        const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
+        const AlternationSummary wall = summarizeAlternations(sides[0].blocks, sides[1].blocks);
+        const AlternationSummary cpu = summarizeAlternations(sides[0].cpuBlocks, sides[1].cpuBlocks);
         std::printf("%-20s %-10s %10.3f   (median of the alternations:%s)\n", "ratio plugin/against",
-                    (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str(), summary.ratio,
-                    pairs.c_str());
+                    sizeText.c_str(), wall.ratio, describeRatios(wall.pairRatios).c_str());
+        std::printf("%-20s %-10s %10.3f   (CPU ms %.2f against %.2f; alternations:%s)\n", "CPU ratio", sizeText.c_str(),
+                    cpu.ratio, cpu.firstMedian, cpu.secondMedian, describeRatios(cpu.pairRatios).c_str());
+        if (!options.passTimes)
+            std::printf("%-20s %-10s %s\n", "pictures", sizeText.c_str(), describePictures(sides[0].pictures).c_str());
         std::fflush(stdout);
         results.emplace_back(size, std::move(sides));
     }
@@ -558,7 +629,9 @@ int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
     }
     std::printf("\nms: wall clock from the PROCESS_OPENGL call until the benchmark's glFinish returns (GPU work\n"
                 "included, input upload not); median of all measured frames of the module. The ratio is the\n"
-                "median over the alternations of (plugin block median / against block median).\n");
+                "median over the alternations of (plugin block median / against block median). The CPU ratio is\n"
+                "the same for the process's CPU time over the same spans (llvmpipe's threads included), which\n"
+                "other processes on a busy machine lengthen far less than the wall clock.\n");
     return 0;
 }
 
