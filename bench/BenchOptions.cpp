@@ -67,9 +67,9 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
             continue;
         }
-        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" || flag == "--sizes" ||
-                                flag == "--plugin" || flag == "--reference" || flag == "--param" || flag == "--against" ||
-                                flag == "--alternations";
+        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" ||
+                                flag == "--sizes" || flag == "--plugin" || flag == "--reference" || flag == "--param" ||
+                                flag == "--against" || flag == "--alternations";
         if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
         if (!valueInline) {
             if (i + 1 == args.size()) throw UsageError(flag + " needs a value");

@@ -178,7 +178,8 @@ public:
             if (count == 0 || at + count > words.size()) throw std::runtime_error("truncated SPIR-V instruction");
             Instruction instruction;
             instruction.opcode = words[at] & 0xffff;
-            instruction.operands.assign(words.begin() + std::ptrdiff_t(at + 1), words.begin() + std::ptrdiff_t(at + count));
+            instruction.operands.assign(words.begin() + std::ptrdiff_t(at + 1),
+                                        words.begin() + std::ptrdiff_t(at + count));
             instructions_.push_back(std::move(instruction));
             at += count;
         }
@@ -228,7 +229,8 @@ public:
             std::memcpy(&f, &bits, sizeof f);
             return double(f);
         }
-        if (type->second.opcode == OpTypeInt) return signedInts_.count(c->operands[0]) ? double(std::int32_t(bits)) : double(bits);
+        if (type->second.opcode == OpTypeInt)
+            return signedInts_.count(c->operands[0]) ? double(std::int32_t(bits)) : double(bits);
         return std::nullopt;
     }
 
@@ -396,7 +398,8 @@ private:
                 return *a != *b ? 1.0 : 0.0;
             case OpUGreaterThan: case OpSGreaterThan: case OpFOrdGreaterThan: case OpFUnordGreaterThan:
                 return *a > *b ? 1.0 : 0.0;
-            case OpUGreaterThanEqual: case OpSGreaterThanEqual: case OpFOrdGreaterThanEqual: case OpFUnordGreaterThanEqual:
+            case OpUGreaterThanEqual: case OpSGreaterThanEqual:
+            case OpFOrdGreaterThanEqual: case OpFUnordGreaterThanEqual:
                 return *a >= *b ? 1.0 : 0.0;
             case OpULessThan: case OpSLessThan: case OpFOrdLessThan: case OpFUnordLessThan:
                 return *a < *b ? 1.0 : 0.0;
@@ -450,9 +453,11 @@ private:
             default:
                 break;
         }
-        const bool arithmetic = (op >= OpConvertFToU && op <= OpFConvert) || (op >= OpSNegate && op <= OpMatrixTimesScalar) ||
-                                (op >= OpAny && op <= OpIsInf) || (op >= OpLogicalEqual && op <= OpFUnordGreaterThanEqual) ||
-                                (op >= OpShiftRightLogical && op <= OpBitCount) || (op >= OpDPdx && op <= OpFwidthCoarse);
+        const bool arithmetic = (op >= OpConvertFToU && op <= OpFConvert) ||
+                                (op >= OpSNegate && op <= OpMatrixTimesScalar) || (op >= OpAny && op <= OpIsInf) ||
+                                (op >= OpLogicalEqual && op <= OpFUnordGreaterThanEqual) ||
+                                (op >= OpShiftRightLogical && op <= OpBitCount) ||
+                                (op >= OpDPdx && op <= OpFwidthCoarse);
         if (arithmetic) cost.arithmetic = (op == OpAny || op == OpAll) ? operandComponents(2) : n;
         return cost;
     }

@@ -153,7 +153,8 @@ const char* kUsage =
 double milliseconds(const Card& card, const PassCost& cost, const PassPlan& pass, double pixels, double fieldPixels,
                     double outputPixels) {
     const ShaderCost& c = cost.perPixel;
-    const double arithmetic = pixels * (c.arithmetic + kSpecialFunctionCost * c.special) / (card.fp32Tflops * 1e12 / 2.0);
+    const double operationsPerSecond = card.fp32Tflops * 1e12 / 2.0;  // an FMA is two FLOPs
+    const double arithmetic = pixels * (c.arithmetic + kSpecialFunctionCost * c.special) / operationsPerSecond;
     const double texturing = pixels * c.textureReads / (card.gigatexelsPerSecond * 1e9);
     double bytes = pixels * pass.bytesWrittenPerPixel;
     for (const auto& [resolution, perTexel] : pass.texturesRead)
@@ -178,7 +179,8 @@ int run(const Options& options) {
         const double fieldPixels = 480.0 * fieldHeight;
         const bool bigOutput = outputPixels > 4000000.0;
         std::printf("\n%ux%u (fields 480x%d)\n\n", size.width, size.height, fieldHeight);
-        std::printf("| pass | pixels | texture reads/px | arithmetic ops/px | special functions/px | bytes written/px |");
+        std::printf("| pass | pixels | texture reads/px | arithmetic ops/px | special functions/px |"
+                    " bytes written/px |");
         for (const Card& card : kCards) std::printf(" %s ms |", card.name);
         std::printf("\n|---|---:|---:|---:|---:|---:|");
         for (std::size_t i = 0; i < std::size(kCards); ++i) std::printf("---:|");

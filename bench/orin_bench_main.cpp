@@ -588,9 +588,9 @@ int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
     const std::uint32_t blockFrames = options.passTimes ? kPassTimerFrames : options.frames;
     std::printf("orin-bench --against: two plugin modules, each warmed up (at least %u frames, on until the frame\n"
                 "time settles), then %u alternations of a block of %u frames of each, the same frames for both;\n"
-                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per frame,\n"
-                "which \"time\" follows (FX_DEMO_CLOCK): frame k of one module is compared with frame k of the other\n"
-                "(not with --pass-times)\n",
+                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per\n"
+                "frame, which \"time\" follows (FX_DEMO_CLOCK): frame k of one module is compared with frame k of the\n"
+                "other (not with --pass-times)\n",
                 options.warmup, options.alternations, blockFrames);
     std::printf("GL:       %s, %s\n", gl->renderer().c_str(), gl->version().c_str());
     std::printf("machine:  %s\n", describeMachine().c_str());
