@@ -1,6 +1,8 @@
 #include "bench/BenchOptions.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "tools/common/CommandLineValues.h"
 
@@ -8,6 +10,7 @@ namespace orin::bench {
 namespace {
 
 constexpr std::uint32_t kMaxFrames = 100000;
+constexpr std::uint32_t kMaxAlternations = 1000;
 
 std::uint32_t parseFrameCount(const std::string& flag, const std::string& text, std::uint32_t minimum) {
     std::uint32_t value = 0;
@@ -44,6 +47,8 @@ std::vector<FrameSize> parseSizes(const std::string& text) {
 
 BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
     BenchOptions options;
+    std::string referenceGiven;  // the reference option seen, if any
+    bool alternationsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::string value;
@@ -66,8 +71,9 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
             (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
             continue;
         }
-        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" || flag == "--sizes" ||
-                                flag == "--plugin" || flag == "--reference" || flag == "--param";
+        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" ||
+                                flag == "--sizes" || flag == "--plugin" || flag == "--reference" || flag == "--param" ||
+                                flag == "--against" || flag == "--alternations";
         if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
         if (!valueInline) {
             if (i + 1 == args.size()) throw UsageError(flag + " needs a value");
@@ -79,8 +85,19 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
         else if (flag == "--sizes") options.sizes = parseSizes(value);
         else if (flag == "--plugin") options.pluginPath = value;
         else if (flag == "--reference") options.referencePath = value;
-        else options.parameters.push_back(parseParameter(value));
+        else if (flag == "--against") options.againstPath = value;
+        else if (flag == "--alternations") {
+            if (!tools::parseWholeNumber(value, kMaxAlternations, options.alternations) || options.alternations < 1)
+                throw UsageError("--alternations needs a whole number from 1 to " + std::to_string(kMaxAlternations) +
+                                 ", got '" + value + "'");
+            alternationsGiven = true;
+        } else options.parameters.push_back(parseParameter(value));
+        if (flag == "--reference" || flag == "--reference-frames") referenceGiven = flag;
     }
+    // Two plugins measured against each other leave the reference out.
+    if (!options.againstPath.empty() && !referenceGiven.empty())
+        throw UsageError(referenceGiven + " has no meaning with --against (no reference module is measured)");
+    if (options.againstPath.empty() && alternationsGiven) throw UsageError("--alternations needs --against");
     return options;
 }
 
@@ -99,12 +116,30 @@ std::string benchUsage() {
            "  --plugin PATH        plugin module (default: Orin_Petalfall built with this tool)\n"
            "  --reference PATH     reference module (default: Orin_Passthrough built with this tool)\n"
            "  --param Name=value   set a plugin parameter, e.g. --param Density=0.8 (repeatable)\n"
+           "  --against PATH       measure the plugin against another plugin module (a file, or a build\n"
+           "                       folder holding plugin/Orin_Petalfall.so) instead of the reference:\n"
+           "                       both render the same frames in alternating blocks of --frames frames\n"
+           "                       in one run; prints each one's median and the ratio plugin / against\n"
+           "  --alternations N     blocks per module and size with --against (default 5); the ratio is\n"
+           "                       the median of the blocks' ratios\n"
            "  --gl-call-detail     also list GL calls per frame by entry point\n"
            "  --pass-times         switch the plugin's pass timer on (FX_PASS_TIMES) and report GPU ms per\n"
            "                       pass group next to the frame; the plugin then renders 30 measured\n"
-           "                       frames per size, whatever --frames says\n"
+           "                       frames per size (with --against: per block), whatever --frames says\n"
            "  --version            the version, and exit\n"
            "  --help               this text\n";
+}
+
+std::string locatePluginModule(const std::string& path, const std::string& fileName) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) return path;
+    if (fs::is_directory(path, error)) {
+        for (const fs::path& candidate : {fs::path(path) / "plugin" / fileName, fs::path(path) / fileName})
+            if (fs::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
+        throw UsageError("--against: no plugin/" + fileName + " or " + fileName + " in the folder '" + path + "'");
+    }
+    throw UsageError("--against: no module file or build folder at '" + path + "'");
 }
 
 }  // namespace orin::bench

@@ -31,7 +31,12 @@ struct BenchOptions {
     std::vector<FrameSize> sizes = {{1280, 720}, {1920, 1080}};
     std::string pluginPath;     // empty: the Orin_Petalfall built in this tree
     std::string referencePath;  // empty: the Orin_Passthrough built in this tree
-    std::vector<ParameterAssignment> parameters;  // plugin only
+    std::vector<ParameterAssignment> parameters;  // plugin only (with --against: both plugins)
+    // --against: a second plugin module, or a build folder holding one,
+    // measured against the plugin in alternating blocks in one run (no
+    // reference module then).
+    std::string againstPath;
+    std::uint32_t alternations = 5;  // blocks per module and size with --against
     bool glCallDetail = false;  // per entry point, not just the total
     bool passTimes = false;     // the plugin's pass timer on: GPU ms per bracket
     bool help = false;
@@ -45,5 +50,10 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args);
 std::vector<FrameSize> parseSizes(const std::string& text);
 
 std::string benchUsage();
+
+// The module file --against names: PATH itself when it is a file; in a
+// folder, <folder>/plugin/<fileName> (a build folder) or else
+// <folder>/<fileName>. Throws UsageError when there is none.
+std::string locatePluginModule(const std::string& path, const std::string& fileName);
 
 }  // namespace orin::bench

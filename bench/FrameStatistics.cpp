@@ -22,4 +22,23 @@ double median(std::vector<double> values) {
     return (lower + upper) / 2.0;
 }
 
+bool firstModuleLeads(std::size_t alternation) { return alternation % 2 == 0; }
+
+AlternationSummary summarizeAlternations(const std::vector<std::vector<double>>& firstBlocks,
+                                         const std::vector<std::vector<double>>& secondBlocks) {
+    AlternationSummary summary;
+    std::vector<double> first, second;
+    for (const std::vector<double>& block : firstBlocks) first.insert(first.end(), block.begin(), block.end());
+    for (const std::vector<double>& block : secondBlocks) second.insert(second.end(), block.begin(), block.end());
+    summary.firstMedian = median(first);
+    summary.secondMedian = median(second);
+    for (std::size_t k = 0; k < std::min(firstBlocks.size(), secondBlocks.size()); ++k) {
+        const double denominator = median(secondBlocks[k]);
+        if (firstBlocks[k].empty() || !(denominator > 0.0)) continue;
+        summary.pairRatios.push_back(median(firstBlocks[k]) / denominator);
+    }
+    summary.ratio = median(summary.pairRatios);
+    return summary;
+}
+
 }  // namespace orin::bench

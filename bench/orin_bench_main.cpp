@@ -1,6 +1,7 @@
 // orin-bench: milliseconds per frame of the plugin module and of a
 // pass-through reference module, rendered through the headless host at each
-// requested size, plus the GL calls each makes per frame.
+// requested size, plus the GL calls each makes per frame. With --against, the
+// plugin next to another build of it instead, in alternating blocks.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -22,6 +26,7 @@
 #include "host/StandardErrorCapture.h"
 #include "bench/GLCallCounter.h"
 #include "bench/ModuleImports.h"
+#include "bench/PictureDifference.h"
 #include "host/OrinHost.h"
 #include "tools/common/EffectClock.h"
 #include "tools/common/ToolVersion.h"
@@ -44,6 +49,9 @@ struct ModuleUnderTest {
     bool isPlugin = false;  // --param applies to the plugin only
     std::unique_ptr<PluginHost> host;
     std::vector<std::string> uncountedImports;
+    // Frames the module has rendered so far in this process: its pass timer
+    // counts them all, so measured frames are aligned to its 30-frame lines.
+    std::uint32_t framesRendered = 0;
 };
 
 // The plugin's pass timer prints the mean of every 30 frames it times.
@@ -55,6 +63,10 @@ struct Measurement {
     std::uint32_t warmupFrames = 0;
     bool settled = false;  // the frame time settled within the warm-up limits
     std::vector<double> frameMs;
+    // CPU time of the whole process over the same span (llvmpipe's threads
+    // included): other processes on the machine lengthen it far less than
+    // the wall clock, so it compares two builds better on a busy machine.
+    std::vector<double> cpuMs;
     bool hasPassTimes = false;
     PassTimes passMs{};  // per bracket, mean of the measured frames
     std::vector<double> uploadMs;
@@ -76,6 +88,13 @@ private:
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time the process has used so far, every thread included.
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The module built in this tree, or failing that the build-tree layout
@@ -144,10 +163,19 @@ bool parsePassTimes(const std::string& line, PassTimes& times) {
                        &times[0], &times[1], &times[2], &times[3], &times[4], &times[5], &times[6], &times[7]) == 8;
 }
 
-// Frames the plugin has rendered so far in this process: its pass timer
-// counts them all, so the measured frames of a size are aligned to its
-// 30-frame lines.
-std::uint32_t gPluginFrames = 0;
+// Ends a capture of the standard error stream: the last pass-time line goes
+// into `into`, every other line back to the stream.
+void takePassTimes(StandardErrorCapture& capture, const ModuleUnderTest& module, Measurement& into,
+                   Warnings& warnings) {
+    into.hasPassTimes = false;
+    for (const std::string& line : capture.lines()) {
+        if (parsePassTimes(line, into.passMs))
+            into.hasPassTimes = true;
+        else
+            std::fputs(line.c_str(), stderr);  // not ours to swallow
+    }
+    if (!into.hasPassTimes) warnings.add(module.label + ": no pass-time line from the plugin");
+}
 
 // Warm-up limits: a module whose frame time has not settled by then is
 // measured anyway, and the row says so.
@@ -171,7 +199,11 @@ public:
     }
 
     ModuleUnderTest& module() { return module_; }
-    std::uint32_t framesRendered() const { return frame_; }
+
+    // Called after each frame with its number (from 0) and the runner.
+    std::function<void(std::uint32_t, const FrameRunner&)> afterFrame;
+    // The last frame's picture, premultiplied RGBA8 as read back.
+    orin::media::Image picture() const { return target_.readImage(); }
 
     // Renders the next frame; its time goes into `into` unless it is null
     // (the timer's own frames are not worth keeping apart from the rest).
@@ -199,11 +231,13 @@ public:
         const std::size_t errorsBefore = gl.debugLog().count();
 
         GLCallCounter::snapshot(countsBefore_);
+        const double cpuStart = processCpuMilliseconds();
         const Clock::time_point start = Clock::now();
         const ffgl::FFMixed answer = plugMain_(ffgl::FF_PROCESS_OPENGL, argument, instance_->id());
         GLCallCounter::snapshot(countsAfter_);  // before our own glFinish
         glFinish();
         const double frameMs = millisecondsSince(start);
+        const double cpuMs = processCpuMilliseconds() - cpuStart;
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (answer.UIntValue != ffgl::FF_SUCCESS)
@@ -213,10 +247,12 @@ public:
         for (const std::string& text : gl.debugLog().errorTexts(errorsBefore))
             warnings.add(module_.label + ": PROCESS_OPENGL: " + text);
         ++frame_;
-        if (module_.isPlugin) ++gPluginFrames;
+        ++module_.framesRendered;
+        if (afterFrame) afterFrame(frame_ - 1, *this);
         if (!into) return frameMs;
 
         into->frameMs.push_back(frameMs);
+        into->cpuMs.push_back(cpuMs);
         into->uploadMs.push_back(uploadMs);
         into->callsByEntryPoint.resize(countsAfter_.size());
         std::uint64_t calls = 0;
@@ -243,6 +279,16 @@ public:
         }
         *count = std::uint32_t(times.size());
         return settled;
+    }
+
+    // Renders unmeasured frames until the module's next frame starts a line
+    // of its pass timer, so that a line covers exactly the frames measured
+    // after it. Adds them to `count`.
+    void alignToPassTimer(GLContext& gl, Warnings& warnings, std::uint32_t* count) {
+        while (module_.framesRendered % kPassTimerFrames != 0) {
+            render(gl, warnings, nullptr);
+            ++*count;
+        }
     }
 
 private:
@@ -276,14 +322,7 @@ std::pair<Measurement, Measurement> measureSize(ModuleUnderTest& plugin, ModuleU
         passLines = std::make_unique<StandardErrorCapture>();
     }
     pluginResult.settled = pluginRun.warmUp(gl, warnings, options.warmup, &pluginResult.warmupFrames);
-    if (options.passTimes) {
-        // The measured frames start a line of the pass timer, so that its
-        // last line covers exactly them.
-        while (gPluginFrames % kPassTimerFrames != 0) {
-            pluginRun.render(gl, warnings, nullptr);
-            ++pluginResult.warmupFrames;
-        }
-    }
+    if (options.passTimes) pluginRun.alignToPassTimer(gl, warnings, &pluginResult.warmupFrames);
     referenceResult.settled = referenceRun.warmUp(gl, warnings, options.warmup, &referenceResult.warmupFrames);
 
     const std::uint32_t referenceFrames = std::max(options.referenceFrames, pluginFrames);
@@ -294,16 +333,7 @@ std::pair<Measurement, Measurement> measureSize(ModuleUnderTest& plugin, ModuleU
         for (; referenceDone < share; ++referenceDone) referenceRun.render(gl, warnings, &referenceResult);
     }
 
-    if (passLines) {
-        // The last line covers exactly the measured frames.
-        for (const std::string& line : passLines->lines()) {
-            if (parsePassTimes(line, pluginResult.passMs))
-                pluginResult.hasPassTimes = true;
-            else
-                std::fputs(line.c_str(), stderr);  // not ours to swallow
-        }
-        if (!pluginResult.hasPassTimes) warnings.add(plugin.label + ": no pass-time line from the plugin");
-    }
+    if (passLines) takePassTimes(*passLines, plugin, pluginResult, warnings);
     for (ModuleUnderTest* module : {&plugin, &reference}) {
         for (const std::string& issue : module->host->issues()) warnings.add(module->label + ": " + issue);
         module->host->clearIssues();
@@ -313,6 +343,99 @@ std::pair<Measurement, Measurement> measureSize(ModuleUnderTest& plugin, ModuleU
 
 double mean(const std::vector<double>& values) {
     return std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
+// One module's side of an alternating run at one size: every measured frame
+// in `all`, and the frame times and pass times of each of its blocks.
+struct AlternatingSide {
+    Measurement all;
+    PictureDifference pictures;  // the same on both sides: frame k of one against frame k of the other
+    std::vector<std::vector<double>> blocks;
+    std::vector<std::vector<double>> cpuBlocks;
+    std::vector<PassTimes> blockPassTimes;
+};
+
+// Two plugin modules at one size, measured in alternating blocks of the
+// same frames: each is warmed until its frame time settles, then block k of
+// one runs right next to block k of the other (firstModuleLeads), so that
+// the machine's load of the moment weighs on both alike. With pass times a
+// block is one 30-frame line of the module's pass timer.
+std::array<AlternatingSide, 2> measureAlternating(std::array<ModuleUnderTest*, 2> modules, FrameSize size,
+                                                  const BenchOptions& options, GLContext& gl, Warnings& warnings) {
+    FrameRunner first(*modules[0], size, options);
+    FrameRunner second(*modules[1], size, options);
+    const std::array<FrameRunner*, 2> runners = {&first, &second};
+    GLCallCounter::hookGlewPointers();
+
+    std::array<AlternatingSide, 2> sides;
+    // Frame k of each module against frame k of the other, warm-up frames
+    // included: the pictures of the side that is ahead wait for the other's.
+    // Not with pass times: on llvmpipe a read-back between two frames spoils
+    // the timer of the next frame's first pass group.
+    PictureDifference pictures;
+    std::array<std::map<std::uint32_t, orin::media::Image>, 2> waiting;
+    for (std::size_t i = 0; i < 2 && !options.passTimes; ++i) {
+        runners[i]->afterFrame = [&, i](std::uint32_t frame, const FrameRunner& runner) {
+            std::map<std::uint32_t, orin::media::Image>& other = waiting[1 - i];
+            const auto match = other.find(frame);
+            if (match == other.end()) {
+                waiting[i].emplace(frame, runner.picture());
+                return;
+            }
+            pictures.add(runner.picture().pixels, match->second.pixels);
+            other.erase(match);
+        };
+    }
+    {
+        // The warm-up's pass-time lines are not measurements.
+        std::unique_ptr<StandardErrorCapture> warmupLines;
+        if (options.passTimes) warmupLines = std::make_unique<StandardErrorCapture>();
+        for (std::size_t i = 0; i < 2; ++i) {
+            Measurement& m = sides[i].all;
+            m.settled = runners[i]->warmUp(gl, warnings, options.warmup, &m.warmupFrames);
+            if (options.passTimes) runners[i]->alignToPassTimer(gl, warnings, &m.warmupFrames);
+        }
+        if (warmupLines) {
+            Measurement ignored;
+            for (const std::string& line : warmupLines->lines())
+                if (!parsePassTimes(line, ignored.passMs)) std::fputs(line.c_str(), stderr);
+        }
+    }
+
+    const std::uint32_t blockFrames = options.passTimes ? kPassTimerFrames : options.frames;
+    for (std::uint32_t k = 0; k < options.alternations; ++k) {
+        for (std::size_t turn = 0; turn < 2; ++turn) {
+            const std::size_t i = (turn == 0) == firstModuleLeads(k) ? 0 : 1;
+            AlternatingSide& side = sides[i];
+            std::unique_ptr<StandardErrorCapture> passLines;
+            if (options.passTimes) passLines = std::make_unique<StandardErrorCapture>();
+            const std::size_t blockStart = side.all.frameMs.size();
+            for (std::uint32_t frame = 0; frame < blockFrames; ++frame) runners[i]->render(gl, warnings, &side.all);
+            side.blocks.emplace_back(side.all.frameMs.begin() + std::ptrdiff_t(blockStart), side.all.frameMs.end());
+            side.cpuBlocks.emplace_back(side.all.cpuMs.begin() + std::ptrdiff_t(blockStart), side.all.cpuMs.end());
+            if (passLines) {
+                Measurement block;
+                takePassTimes(*passLines, *modules[i], block, warnings);
+                if (block.hasPassTimes) side.blockPassTimes.push_back(block.passMs);
+            }
+        }
+    }
+    for (ModuleUnderTest* module : modules) {
+        for (const std::string& issue : module->host->issues()) warnings.add(module->label + ": " + issue);
+        module->host->clearIssues();
+    }
+    for (AlternatingSide& side : sides) {
+        side.pictures = pictures;
+        // Each bracket's mean over the blocks: the pass timer's lines are
+        // means already.
+        side.all.hasPassTimes = !side.blockPassTimes.empty();
+        for (std::size_t b = 0; b < side.all.passMs.size() && side.all.hasPassTimes; ++b) {
+            double sum = 0.0;
+            for (const PassTimes& times : side.blockPassTimes) sum += times[b];
+            side.all.passMs[b] = sum / double(side.blockPassTimes.size());
+        }
+    }
+    return sides;
 }
 
 // "57", "55-57" when frames differ, "57+" when some imported entry point
@@ -397,6 +520,51 @@ void printPassTimes(const std::vector<TimedSize>& timed) {
                     smallest->size.width, smallest->size.height);
 }
 
+std::string describePictures(const PictureDifference& d) {
+    char text[200];
+    if (d.identical())
+        std::snprintf(text, sizeof text, "byte for byte the same in all %llu frames", (unsigned long long)d.frames);
+    else
+        std::snprintf(text, sizeof text, "DIFFER in %llu of %llu frames: %llu of %llu channels, by up to %d/255",
+                      (unsigned long long)d.differentFrames, (unsigned long long)d.frames,
+                      (unsigned long long)d.differing, (unsigned long long)d.channels, d.largest);
+    return text;
+}
+
+std::string describeRatios(const std::vector<double>& ratios) {
+    std::string text;
+    for (double ratio : ratios) {
+        char item[16];
+        std::snprintf(item, sizeof item, " %.3f", ratio);
+        text += item;
+    }
+    return text;
+}
+
+// The two plugins' GPU ms per pass group at one size, and the ratio of each
+// bracket.
+void printAlternatingPassTimes(FrameSize size, const std::array<AlternatingSide, 2>& sides) {
+    const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::printf("%-10s %-8s", sizeText.c_str(), "GPU ms");
+    for (const char* name : kBracketNames) std::printf(" %8s", name);
+    std::printf("\n");
+    const char* names[] = {"plugin", "against"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::printf("%-10s %-8s", "", names[i]);
+        for (double ms : sides[i].all.passMs) std::printf(" %8.2f", ms);
+        std::printf("\n");
+    }
+    std::printf("%-10s %-8s", "", "ratio");
+    for (std::size_t b = 0; b < sides[0].all.passMs.size(); ++b) {
+        // Brackets without a pass time next to nothing: their ratio says nothing.
+        if (sides[1].all.passMs[b] >= 0.5)
+            std::printf(" %8.3f", sides[0].all.passMs[b] / sides[1].all.passMs[b]);
+        else
+            std::printf(" %8s", "-");
+    }
+    std::printf("\n");
+}
+
 std::string describeParameters(const BenchOptions& options) {
     if (options.parameters.empty()) return "default parameters";
     std::string text;
@@ -404,19 +572,85 @@ std::string describeParameters(const BenchOptions& options) {
     return text;
 }
 
+// --against: the plugin and another plugin module, alternately.
+int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
+    const std::string againstPath = locatePluginModule(options.againstPath, "Orin_Petalfall.so");
+    if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
+    // "time" follows the host time (run() switched the clock), which both
+    // modules are given alike, so that their pictures of a frame can be
+    // compared.
+    GLContextOptions contextOptions;
+    contextOptions.debug = false;
+    auto gl = GLContext::create(contextOptions);
+    std::array<ModuleUnderTest, 2> modules = {openModule(pluginPath, true, *gl), openModule(againstPath, true, *gl)};
+    modules[0].label = "plugin";
+    modules[1].label = "against";
+    for (const ModuleUnderTest& module : modules) checkParameters(*module.host, options.parameters);
+
+    const std::uint32_t blockFrames = options.passTimes ? kPassTimerFrames : options.frames;
+    std::printf("orin-bench --against: two plugin modules, each warmed up (at least %u frames, on until the frame\n"
+                "time settles), then %u alternations of a block of %u frames of each, the same frames for both;\n"
+                "input: demo performer (alpha), a new picture each frame at the output size; host time +1/60 s per\n"
+                "frame, which \"time\" follows (FX_DEMO_CLOCK): frame k of one module is compared with frame k of the\n"
+                "other (not with --pass-times)\n",
+                options.warmup, options.alternations, blockFrames);
+    std::printf("GL:       %s, %s\n", gl->renderer().c_str(), gl->version().c_str());
+    std::printf("machine:  %s\n", describeMachine().c_str());
+    std::printf("plugin:   %s\n", pluginPath.c_str());
+    std::printf("against:  %s\n", againstPath.c_str());
+    std::printf("both:     %s\n\n", describeParameters(options).c_str());
+    std::printf("%-20s %-10s %10s %9s %9s %7s %7s %13s %16s\n", "module", "size", "median ms", "min", "max", "frames",
+                "", "warm-up", "GL calls/frame");
+
+    Warnings warnings;
+    std::vector<std::pair<FrameSize, std::array<AlternatingSide, 2>>> results;
+    for (const FrameSize& size : options.sizes) {
+        std::array<AlternatingSide, 2> sides =
+            measureAlternating({&modules[0], &modules[1]}, size, options, *gl, warnings);
+        for (std::size_t i = 0; i < 2; ++i) {
+            printRow(modules[i], size, sides[i].all, 0.0);
+            if (options.glCallDetail) printCallDetail(modules[i], size, sides[i].all);
+            checkNoWaiting(modules[i], sides[i].all, warnings);
+        }
+        const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
+        const AlternationSummary wall = summarizeAlternations(sides[0].blocks, sides[1].blocks);
+        const AlternationSummary cpu = summarizeAlternations(sides[0].cpuBlocks, sides[1].cpuBlocks);
+        std::printf("%-20s %-10s %10.3f   (median of the alternations:%s)\n", "ratio plugin/against",
+                    sizeText.c_str(), wall.ratio, describeRatios(wall.pairRatios).c_str());
+        std::printf("%-20s %-10s %10.3f   (CPU ms %.2f against %.2f; alternations:%s)\n", "CPU ratio", sizeText.c_str(),
+                    cpu.ratio, cpu.firstMedian, cpu.secondMedian, describeRatios(cpu.pairRatios).c_str());
+        if (!options.passTimes)
+            std::printf("%-20s %-10s %s\n", "pictures", sizeText.c_str(), describePictures(sides[0].pictures).c_str());
+        std::fflush(stdout);
+        results.emplace_back(size, std::move(sides));
+    }
+    if (options.passTimes) {
+        std::printf("\nGPU ms per pass group (pass timer), mean over the blocks, and plugin / against per group:\n");
+        for (const auto& [size, sides] : results)
+            if (sides[0].all.hasPassTimes && sides[1].all.hasPassTimes) printAlternatingPassTimes(size, sides);
+    }
+    std::printf("\nms: wall clock from the PROCESS_OPENGL call until the benchmark's glFinish returns (GPU work\n"
+                "included, input upload not); median of all measured frames of the module. The ratio is the\n"
+                "median over the alternations of (plugin block median / against block median). The CPU ratio is\n"
+                "the same for the process's CPU time over the same spans (llvmpipe's threads included), which\n"
+                "other processes on a busy machine lengthen far less than the wall clock.\n");
+    return 0;
+}
+
 int run(const BenchOptions& options) {
     const std::string pluginPath = options.pluginPath.empty()
                                        ? defaultModulePath(ORIN_BENCH_PLUGIN_PATH, "Orin_Petalfall.so")
                                        : options.pluginPath;
+    // The modules' clock follows the host time the benchmark sends, so every
+    // run draws the same frames whatever the machine's speed.
+    orin::tools::useEffectClock(orin::tools::EffectClock::Host);
+    if (!options.againstPath.empty()) return runAgainst(options, pluginPath);
     const std::string referencePath = options.referencePath.empty()
                                           ? defaultModulePath(ORIN_BENCH_REFERENCE_PATH, "Orin_Passthrough.so")
                                           : options.referencePath;
 
-    // The plugin reads its pass-timer switch when it is loaded; its clock
-    // follows the host time the benchmark sends, so every run draws the
-    // same frames whatever the machine's speed.
+    // The plugin reads its pass-timer switch when it is loaded.
     if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
-    orin::tools::useEffectClock(orin::tools::EffectClock::Host);
     // A plain context, as hosts use: no debug flag.
     GLContextOptions contextOptions;
     contextOptions.debug = false;

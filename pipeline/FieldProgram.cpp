@@ -6,16 +6,16 @@
 namespace orin {
 
 bool compileFieldProgram(ffgl::ShaderProgram& program, const char* fragmentText, const char* label,
-                         std::initializer_list<const char*> samplers) {
-    if (!program.compile(glsl::field_vertex, fieldProgramText(fragmentText), label))
+                         std::initializer_list<const char*> samplers, const char* switches) {
+    if (!program.compile(glsl::field_vertex, fieldProgramText(fragmentText, switches), label))
         return false;
     int unit = 0;
     for (const char* sampler : samplers) program.setSampler(sampler, unit++);
     return true;
 }
 
-std::string fieldProgramText(const char* fragmentText) {
-    return withTextAfterVersion(fragmentText, glsl::finite_guard);
+std::string fieldProgramText(const char* fragmentText, const char* switches) {
+    return withTextAfterVersion(fragmentText, (std::string(switches) + glsl::finite_guard).c_str());
 }
 
 std::string withTextAfterVersion(const char* passText, const char* insert) {

@@ -8,16 +8,20 @@
 namespace orin {
 
 bool InputStabilisationStage::init() {
-    if (!compileFieldProgram(stabiliseProgram_, glsl::input_stab, "input stabilisation",
-                             {"inputTexture", "prevTex"}))
-        return false;
-    stabilise_.amin = stabiliseProgram_.uniform("amin");
-    stabilise_.warm = stabiliseProgram_.uniform("warm");
+    const char* switches[] = {"#define INPUT_SAME_SIZE 0\n", "#define INPUT_SAME_SIZE 1\n"};
+    for (int variant : {kInputSampled, kInputSameSize}) {
+        StabiliseProgram& stabilise = stabilise_[variant];
+        if (!compileFieldProgram(stabilise.program, glsl::input_stab, "input stabilisation",
+                                 {"inputTexture", "prevTex"}, switches[variant]))
+            return false;
+        stabilise.amin = stabilise.program.uniform("amin");
+        stabilise.warm = stabilise.program.uniform("warm");
+    }
     return true;
 }
 
 void InputStabilisationStage::release() {
-    stabiliseProgram_.release();
+    for (StabiliseProgram& stabilise : stabilise_) stabilise.program.release();
     revealProgram_.release();
     revealProgramFailed_ = false;
     stabilised_.release();
@@ -50,12 +54,14 @@ GLuint InputStabilisationStage::run(const Frame& frame, float frameDt, PassRunne
     if (!ensureStabilisedPair(width, height)) return frame.hostInput;
     const bool revealReady = frame.reveal && ensureRevealResources();
 
+    const bool sameSize = width == frame.inputHardwareWidth && height == frame.inputHardwareHeight;
+    const StabiliseProgram& stabilise = stabilise_[sameSize ? kInputSameSize : kInputSampled];
     passes.run({"input stabilisation",
-                stabiliseProgram_,
+                stabilise.program,
                 {{0, frame.hostInput}, {1, stabilised_.newest().texture()}},
                 PassTarget::into(stabilised_.next()),
-                {{stabilise_.amin, stabilisationMinimumBlend(frame.parameters.edgeSmooth, frameDt)},
-                 {stabilise_.warm, stabilised_.warmUp.warm()}}});
+                {{stabilise.amin, stabilisationMinimumBlend(frame.parameters.edgeSmooth, frameDt)},
+                 {stabilise.warm, stabilised_.warmUp.warm()}}});
     stabilised_.advance();
 
     if (revealReady) runRevealHistory(frame, frameDt, passes);

@@ -38,10 +38,15 @@ private:
     bool ensureRevealResources();
     void runRevealHistory(const Frame& frame, float frameDt, PassRunner& passes);
 
-    ffgl::ShaderProgram stabiliseProgram_;
-    struct {
+    // Two variants of the stabilisation program: the input sampled at uv
+    // (kInputSampled), or read texel for texel when the target has its size
+    // (kInputSameSize), which gives the same bytes for less work.
+    struct StabiliseProgram {
+        ffgl::ShaderProgram program;
         ffgl::Uniform amin, warm;
-    } stabilise_;
+    };
+    enum { kInputSampled, kInputSameSize };
+    StabiliseProgram stabilise_[2];
     ffgl::ShaderProgram revealProgram_;
     bool revealProgramFailed_ = false;
     struct {

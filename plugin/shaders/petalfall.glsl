@@ -125,36 +125,30 @@ uint flowerCandidate(FlowerGrid g, vec2 P, ivec2 offset) {
 }
 
 // The first sweep over one layer (main explains it): bit k set when
-// candidate k may draw at P. The 2 x 2 nearest cells are a loop of fixed
-// length, which the compiler unrolls; the other five cells are visited only
-// where the grid is too coarse for that choice (all9), which a pixel meets
-// only far into the elapsed-time clock.
+// candidate k may draw at P, from the 2 x 2 nearest cells, a loop of fixed
+// length which the compiler unrolls. Where the grid is too coarse for that
+// choice (all9), which a pixel meets only far into the elapsed-time clock,
+// all 3 x 3 cells are candidates untested: the second sweep draws each, and
+// one that cannot reach the pixel leaves the picture exactly as it was. A
+// choice rather than a branch around five more tests, because a software
+// rasterizer runs both sides of every branch: the rare fallback costs
+// nothing where no pixel takes it.
 uint flowerCandidates(FlowerGrid g, vec2 P) {
     uint candidates = 0u;
-    uint nearest = 0u;
-    for (int n = 0; n < 4; ++n) {
-        ivec2 offset = g.first + ivec2(n & 1, n >> 1);
-        nearest |= 1u << uint(flowerBit(offset));
-        candidates |= flowerCandidate(g, P, offset);
-    }
-    if (g.all9) {
-        for (int k = 0; k < 9; ++k)
-            if ((nearest & (1u << uint(k))) == 0u) candidates |= flowerCandidate(g, P, flowerOffset(k));
-    }
-    return candidates;
+    for (int n = 0; n < 4; ++n) candidates |= flowerCandidate(g, P, g.first + ivec2(n & 1, n >> 1));
+    return g.all9 ? 0x1ffu : candidates;
 }
 
-// The second sweep: draws the candidates of both layers over res, the first
-// layer's before the second's, each in loop order.
+// The second sweep: keeps the candidates whose cell carries a flower, which
+// depends on the large-blur mask at the flower's centre.
 //
 // One loop for both layers, tested at its end. A software rasterizer shades
 // many pixels at once and leaves a loop only at its end, once every pixel
 // has left: a loop tested at its top costs one more pass with every pixel
 // masked off, and any loop costs at least one pass. Written this way, n
 // candidates cost n passes (one when there are none), not one more per layer.
-vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
-    FlowerGrid grids[2] = FlowerGrid[2](flowerGrid(0, P), flowerGrid(1, P));
-    uint candidates = flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 9u);
+uint flowersPresent(FlowerGrid grids[2], uint candidates) {
+    uint present = 0u;
     do {
         int bit = findLSB(candidates);  // the lowest first: loop order
         candidates &= candidates - 1u;
@@ -168,12 +162,33 @@ vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
         // The field has one level: read it there explicitly, as the
         // implicit level is undefined in this non-uniform loop.
         float near = textureLod(maskField, clamp(toUV(c), 0.0, 1.0), 0.0).b;
-        if (h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near))) continue;
+        if (!(h.z > Density * (0.25 + 1.5 * smoothstep(0.02, 0.4, near)))) present |= 1u << uint(bit);
+    } while (candidates != 0u);
+    return present;
+}
+
+// The third sweep: draws the flowers present over res, the first layer's
+// before the second's, each in loop order. Apart from the second sweep, so
+// that the flower's shape, the costly part, runs only as often as the pixel
+// with the most flowers present on it needs, not the one with the most
+// candidates: away from the person most cells carry none.
+vec4 drawFlowers(vec2 P, vec3 base, vec3 tip, vec3 inner, float px, vec4 res) {
+    FlowerGrid grids[2] = FlowerGrid[2](flowerGrid(0, P), flowerGrid(1, P));
+    uint flowers = flowersPresent(grids, flowerCandidates(grids[0], P) | (flowerCandidates(grids[1], P) << 9u));
+    do {
+        int bit = findLSB(flowers);
+        flowers &= flowers - 1u;
+        if (bit < 0) break;  // no flower at all
+        FlowerGrid g = bit < 9 ? grids[0] : grids[1];
+        vec2 id, c;
+        vec3 h;
+        flowerCell(flowerOffset(bit < 9 ? bit : bit - 9), g.id0, g.fl, g.cell, g.vel, id, h, c);
+        c += flowerSway(h, g.cell);
         float R = g.cell * (0.18 + 0.2 * h.x);
         float theta = time * Spin * (h.y - 0.5) + h.x * 6.0;
         vec2 q = rot2(theta) * (P - c);
         res = over(petalfall(q, R, base, tip, inner, px / R * 1.5), res);
-    } while (candidates != 0u);
+    } while (flowers != 0u);
     return res;
 }
 
@@ -217,8 +232,9 @@ void main() {
     // sweep keeps only the cells that may: the flower reaches the pixel
     // (1.6 R, widened by 1 % for rounding, from anywhere on its sway) and
     // its hash is below the largest density threshold (Density x 1.75, the
-    // threshold where the person is). The second sweep draws those in the
-    // same order, with the field read, the density test and the shape.
+    // threshold where the person is). The second sweep reads the field at
+    // each candidate's centre and keeps the cells that carry a flower; the
+    // third draws those flowers in the same order.
     res = drawFlowers(P, base, tip, inner, px, res);
 
     // Rare dust sparkles, strongest on and near the person.

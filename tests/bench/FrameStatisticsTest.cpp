@@ -1,5 +1,6 @@
 // orin-bench's arithmetic: when a module's frame time counts as settled
-// after its first frames, and the median that stands for a row.
+// after its first frames, the median that stands for a row, and how two
+// modules measured in alternating blocks compare.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,6 +46,42 @@ TEST(Median, MiddleValueOrMeanOfTheMiddleTwo) {
         {{5, 5, 1, 5}, 5.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(median(c.values), c.median) << c.values.size() << " values";
+}
+
+// The ratio is the median of the pairs' ratios, so that a pair of blocks
+// hit by a burst of load moves it little; each module's median is over all
+// its frames.
+TEST(Alternation, RatioIsTheMedianOfThePairsRatios) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> first, second;
+        double firstMedian, secondMedian, ratio;
+    };
+    const Case cases[] = {
+        {"no pairs", {}, {}, 0.0, 0.0, 0.0},
+        {"one pair", {{8, 9, 10}}, {{10, 11, 12}}, 9.0, 11.0, 9.0 / 11.0},
+        {"a disturbed pair moves it little",
+         {{7, 7, 7}, {7, 7, 7}, {30, 30, 30}},
+         {{10, 10, 10}, {10, 10, 10}, {10, 10, 10}},
+         7.0, 10.0, 0.7},
+        {"the load grows during the run",
+         {{7}, {14}, {21}},
+         {{10}, {20}, {30}},
+         14.0, 20.0, 0.7},
+        {"a pair with an empty block is left out", {{5}, {}}, {{10}, {1}}, 5.0, 5.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        const AlternationSummary s = summarizeAlternations(c.first, c.second);
+        EXPECT_DOUBLE_EQ(s.firstMedian, c.firstMedian) << c.what;
+        EXPECT_DOUBLE_EQ(s.secondMedian, c.secondMedian) << c.what;
+        EXPECT_DOUBLE_EQ(s.ratio, c.ratio) << c.what;
+    }
+}
+
+TEST(Alternation, TheModuleThatGoesFirstChangesEachTime) {
+    EXPECT_TRUE(firstModuleLeads(0));
+    EXPECT_FALSE(firstModuleLeads(1));
+    EXPECT_TRUE(firstModuleLeads(2));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The order in which the stages make their GL objects. GL initialisation
 // compiles the framework programs as mask, blur, motion (with the motion
-// field only), physics, input stabilisation, mask stabilisation, inertia
-// (with generic inertia only); the first frame allocates the field targets
+// field only), physics, input stabilisation (its two variants: the input
+// sampled, and read texel for texel), mask stabilisation, inertia (with
+// generic inertia only); the first frame allocates the field targets
 // as mask field, motion field, physics, inertia. On a fresh context GL names
 // the objects of a kind in the order they are made; a program is known by
 // uniforms only it has.
@@ -65,9 +66,10 @@ TEST(FrameworkPrograms, GLInitialisationCompilesThemInOrder) {
     };
     Case cases[] = {
         {"motion field and generic inertia", std::make_unique<Tarn_Petalfall>(),
-         {"mask", "blur", "motion", "physics", "input stabilisation", "mask stabilisation", "inertia"}},
+         {"mask", "blur", "motion", "physics", "input stabilisation", "input stabilisation", "mask stabilisation",
+          "inertia"}},
         {"neither", std::make_unique<SelfContainedEffect>(),
-         {"mask", "blur", "physics", "input stabilisation", "mask stabilisation"}},
+         {"mask", "blur", "physics", "input stabilisation", "input stabilisation", "mask stabilisation"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,8 @@
 // debris passes, built by the plugin's own code (the non-finite guard and,
 // for the debris bins and render passes, piece_view.glsl put after the
 // "#version" line), for the reference compiler to check.
-//   pass_text <pass> <output-file>      (pass: a shader file's stem, "mask")
+//   pass_text <pass> <output-file>      (pass: a shader file's stem, "mask",
+//                                        or a variant: "input_stab_same_size")
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@ namespace {
 struct NamedText {
     const char* name;
     const char* text;
+    const char* switches = "";  // a variant's "#define" lines
 };
 
 const NamedText kFieldPasses[] = {
@@ -25,6 +27,7 @@ const NamedText kFieldPasses[] = {
     {"blur", orin::glsl::blur},
     {"inertia", orin::glsl::inertia},
     {"input_stab", orin::glsl::input_stab},
+    {"input_stab_same_size", orin::glsl::input_stab, "#define INPUT_SAME_SIZE 1\n"},
     {"mask", orin::glsl::mask},
     {"mask_stab", orin::glsl::mask_stab},
     {"motion", orin::glsl::motion},
@@ -38,7 +41,7 @@ std::string compiledText(const std::string& pass) {
     const std::string sharedView = orin::sharedViewPassText(pass);
     if (!sharedView.empty()) return orin::fieldProgramText(sharedView.c_str());
     for (const NamedText& field : kFieldPasses)
-        if (pass == field.name) return orin::fieldProgramText(field.text);
+        if (pass == field.name) return orin::fieldProgramText(field.text, field.switches);
     return {};
 }
 
