@@ -228,7 +228,8 @@ TEST_F(LiveWindow, ARecordingHoldsEveryShownFrameAtThirtyASecondWithAFixedStep) 
     for (media::VideoFrame frame; reader.read(frame);) seconds.push_back(frame.seconds);
     ASSERT_EQ(int(seconds.size()), frames);
     ASSERT_GE(frames, 2) << "three seconds hold a few frames even on a slow machine";
-    for (std::size_t i = 0; i < seconds.size(); ++i) EXPECT_NEAR(seconds[i], double(i) / 30.0, 1e-6) << i;
+    // Matroska keeps times in whole milliseconds.
+    for (std::size_t i = 0; i < seconds.size(); ++i) EXPECT_NEAR(seconds[i], double(i) / 30.0, 0.5e-3) << i;
 }
 
 struct BadStart {
