@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/CommandLineValues.h"
 
 namespace orin::bench {
@@ -15,13 +16,6 @@ std::uint32_t parseFrameCount(const std::string& flag, const std::string& text, 
         throw UsageError(flag + " needs a whole number from " + std::to_string(minimum) + " to " +
                          std::to_string(kMaxFrames) + ", got '" + text + "'");
     return value;
-}
-
-ParameterAssignment parseParameter(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
-        throw UsageError("--param needs Name=value, got '" + text + "'");
-    return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
 }  // namespace
@@ -44,43 +38,24 @@ std::vector<FrameSize> parseSizes(const std::string& text) {
 
 BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
     BenchOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::string value;
-        bool valueInline = false;
-        if (const std::size_t equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-            valueInline = true;
-        }
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (flag == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (flag == "--gl-call-detail" || flag == "--pass-times") {
-            if (valueInline) throw UsageError(flag + " takes no value");
-            (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
-            continue;
-        }
-        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" || flag == "--sizes" ||
-                                flag == "--plugin" || flag == "--reference" || flag == "--param";
-        if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
-        if (!valueInline) {
-            if (i + 1 == args.size()) throw UsageError(flag + " needs a value");
-            value = args[++i];
-        }
-        if (flag == "--frames") options.frames = parseFrameCount(flag, value, 1);
-        else if (flag == "--reference-frames") options.referenceFrames = parseFrameCount(flag, value, 1);
-        else if (flag == "--warmup") options.warmup = parseFrameCount(flag, value, 0);
-        else if (flag == "--sizes") options.sizes = parseSizes(value);
-        else if (flag == "--plugin") options.pluginPath = value;
-        else if (flag == "--reference") options.referencePath = value;
-        else options.parameters.push_back(parseParameter(value));
-    }
+    const tools::FlagHandlers withValue = {
+        {"--frames", [&](const std::string& v) { options.frames = parseFrameCount("--frames", v, 1); }},
+        {"--reference-frames",
+         [&](const std::string& v) { options.referenceFrames = parseFrameCount("--reference-frames", v, 1); }},
+        {"--warmup", [&](const std::string& v) { options.warmup = parseFrameCount("--warmup", v, 0); }},
+        {"--sizes", [&](const std::string& v) { options.sizes = parseSizes(v); }},
+        {"--plugin", [&](const std::string& v) { options.pluginPath = v; }},
+        {"--reference", [&](const std::string& v) { options.referencePath = v; }},
+        {"--param", [&](const std::string& v) { options.parameters.push_back(tools::parseParameterAssignment(v)); }},
+    };
+    const tools::SwitchHandlers switches = {
+        {"--help", tools::turnOn(options.help)},
+        {"-h", tools::turnOn(options.help)},
+        {"--version", tools::turnOn(options.version)},
+        {"--gl-call-detail", tools::turnOn(options.glCallDetail)},
+        {"--pass-times", tools::turnOn(options.passTimes)},
+    };
+    tools::parseFlags(args, withValue, switches);
     return options;
 }
 
