@@ -27,18 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using media::Image;
+using orin::testing::markedPicture;
 using orin::testing::readBytes;
 using orin::testing::TempFolder;
 using orin::testing::writeBytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-Image marked(std::uint32_t width, std::uint32_t height, std::uint8_t mark) {
-    Image image(width, height);
-    image.pixels[0] = mark;
-    image.pixels[3] = 255;
-    return image;
-}
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -74,7 +68,7 @@ TEST(FrameSink, AFolderIsMadeAndHoldsWholeFramesOnly) {
     EXPECT_TRUE(sink->keepsFramesOnFailure());
     EXPECT_EQ(sink->description(), out);
 
-    sink->write(2, marked(3, 3, 77), 0);
+    sink->write(2, markedPicture(3, 3, 77), 0);
     EXPECT_EQ(media::readPng(out + "/frame_0002.png").pixels[0], 77);
     EXPECT_THAT(namesIn(out), ElementsAre("frame_0002.png")) << "no probe or partial file is left behind";
 
@@ -126,7 +120,7 @@ TEST(BackgroundSink, AStoppedRunKeepsWhatItsOutputKeeps) {
     TempFolder folder;
     {
         BackgroundSink frames(openFrameSink(settingsFor(folder / "frames")), 8);
-        for (std::size_t i = 0; i < 3; ++i) frames.write(OutputFrame{i, marked(16, 8, std::uint8_t(10 + i)), 0});
+        for (std::size_t i = 0; i < 3; ++i) frames.write(OutputFrame{i, markedPicture(16, 8, std::uint8_t(10 + i)), 0});
         frames.abandon();
         EXPECT_EQ(frames.written(), 3u);
     }
@@ -135,7 +129,7 @@ TEST(BackgroundSink, AStoppedRunKeepsWhatItsOutputKeeps) {
     {
         BackgroundSink video(openFrameSink(settingsFor(folder / "look.mkv")), 8);
         EXPECT_FALSE(video.sink().keepsFramesOnFailure());
-        for (std::size_t i = 0; i < 3; ++i) video.write(OutputFrame{i, marked(16, 8, 40), std::int64_t(i)});
+        for (std::size_t i = 0; i < 3; ++i) video.write(OutputFrame{i, markedPicture(16, 8, 40), std::int64_t(i)});
         video.abandon();
     }
     EXPECT_THAT(namesIn(folder.path()), ElementsAre("frames")) << "no video, final or temporary";

@@ -9,6 +9,7 @@
 
 #include "media/MediaError.h"
 #include "media/PngIO.h"
+#include "support/FootageFiles.h"
 #include "support/TempFolder.h"
 #include "tools/common/ToolError.h"
 #include "tools/footage/StillSequence.h"
@@ -17,17 +18,10 @@ namespace orin::footage {
 namespace {
 
 namespace fs = std::filesystem;
-using media::Image;
+using orin::testing::markedPicture;
 using orin::testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-Image stillMarked(std::uint32_t width, std::uint32_t height, std::uint8_t mark) {
-    Image image(width, height);
-    image.pixels[0] = mark;
-    image.pixels[3] = 255;
-    return image;
-}
 
 std::string errorOf(const std::function<void()>& action) {
     try {
@@ -42,9 +36,9 @@ std::string errorOf(const std::function<void()>& action) {
 
 TEST(StillSequence, FolderGivesItsPicturesSortedByNameAndLoops) {
     TempFolder folder;
-    media::writePng(folder / "b.png", stillMarked(4, 2, 2));
-    media::writePng(folder / "a.png", stillMarked(4, 2, 1));
-    media::writePng(folder / "c.PNG", stillMarked(4, 2, 3));
+    media::writePng(folder / "b.png", markedPicture(4, 2, 2));
+    media::writePng(folder / "a.png", markedPicture(4, 2, 1));
+    media::writePng(folder / "c.PNG", markedPicture(4, 2, 3));
     std::ofstream(folder / "notes.txt") << "ignored";
 
     const StillSequence frames = StillSequence::resolve(folder.path());
@@ -64,8 +58,8 @@ TEST(StillSequence, RefusesSequencesThatCannotBeUsed) {
     TempFolder folder;
     fs::create_directories(folder / "empty");
     fs::create_directories(folder / "mixed");
-    media::writePng(folder / "mixed/1.png", stillMarked(4, 2, 0));
-    media::writePng(folder / "mixed/2.png", stillMarked(5, 2, 0));
+    media::writePng(folder / "mixed/1.png", markedPicture(4, 2, 0));
+    media::writePng(folder / "mixed/2.png", markedPicture(5, 2, 0));
     fs::create_directories(folder / "broken");
     std::ofstream(folder / "broken/1.png") << "not a png";
 
