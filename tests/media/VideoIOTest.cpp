@@ -169,7 +169,9 @@ TEST(VideoFileCheck, RefusesCutAndForeignFilesNamingThem) {
             EXPECT_THAT(error.what(), HasSubstr(path));
             EXPECT_THAT(error.what(), HasSubstr(c.message));
         }
-        if (c.readerRefusesToo) EXPECT_THROW(VideoReader{path}, media::MediaError) << c.file;
+        if (c.readerRefusesToo) {
+            EXPECT_THROW(VideoReader{path}, media::MediaError) << c.file;
+        }
     }
     for (const char* name : {"whole.mkv", "whole.mov", "whole.mp4"})
         EXPECT_EQ(media::checkVideoFile(folder / name), std::int64_t(kTicks.size())) << name;

@@ -62,8 +62,9 @@ bool TimedPlayback::take(bool wait) {
         }
         if (poll == DecodeAhead::Poll::Empty) return false;
     }
-    // The end: the last picture stays, unless the source was to have none.
-    if (source_->frameCount() == kEndless || !shown_)
+    // The end: the last picture stays, unless the source was to have none
+    // (or it was closed on purpose).
+    if (!closed_ && (source_->frameCount() == kEndless || !shown_))
         throw media::MediaError(source_->name() + " stopped giving pictures");
     ended_ = true;
     return false;

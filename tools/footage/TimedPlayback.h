@@ -45,8 +45,12 @@ public:
     // media::MediaError. Rethrows the worker's error.
     const host::TexelBlock* texelsAt(double seconds);
 
-    // Stops the worker from any thread without waiting for it (DecodeAhead).
-    void close() { worker_.close(); }
+    // Stops the worker from any thread without waiting for it (DecodeAhead):
+    // from then on the picture shown last stays.
+    void close() {
+        closed_ = true;
+        worker_.close();
+    }
 
 private:
     // The next ready frame into pending_; waits for it when `wait`. False
@@ -61,6 +65,7 @@ private:
     host::TexelBlock current_;
     bool shown_ = false;
     bool ended_ = false;
+    std::atomic<bool> closed_{false};
     std::optional<ReadyFrame> pending_;
     DecodeAhead worker_;  // last: starts once everything it uses exists
 };

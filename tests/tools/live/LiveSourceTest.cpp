@@ -100,6 +100,12 @@ TEST(LiveSource, AtAFixedStepThePerformerIsDrawnAtEachFramesOwnTime) {
         EXPECT_EQ(texels->texels, expected.texels) << "frame " << frame;
     }
     EXPECT_EQ(demo->texelsAt(3 * kFrame), nullptr) << "paused: the picture holds";
+
+    // Closed (as when another input replaces it), its worker stops and the
+    // last picture stands; the end of an endless input is then no failure.
+    demo->close();
+    demo->texelsAt(4 * kFrame);  // a frame already taken from the worker may still show
+    EXPECT_EQ(demo->texelsAt(5 * kFrame), nullptr);
 }
 
 TEST(LiveSource, StillPicturesFollowHostTimeAndBadInputsAreRefused) {
