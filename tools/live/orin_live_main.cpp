@@ -111,10 +111,10 @@ public:
         const std::string pluginPath = orin::tools::resolvePlugin(o_.pluginPath);
         width_ = o_.sizeGiven ? o_.width : kDefaultWidth;
         height_ = o_.sizeGiven ? o_.height : kDefaultHeight;
-        source_ = openLiveSource(o_, width_, height_, o_.fixedStep);
+        input_ = openLiveSource(o_, width_, height_, o_.fixedStep);
         if (!o_.sizeGiven && (!o_.input.empty() || !o_.camera.empty())) {
-            width_ = source_->source().width();
-            height_ = source_->source().height();
+            width_ = input_->source().width();
+            height_ = input_->source().height();
         }
 
         window_ = std::make_unique<LiveWindow>(kTitle, width_, height_, o_.fullscreen);
@@ -195,7 +195,7 @@ private:
     // The source's texels for the host time into the input texture, when
     // it has new ones (a texture of another size is made anew).
     void updateInput(double seconds) {
-        const TexelBlock* texels = source_->texelsAt(seconds);
+        const TexelBlock* texels = input_->texelsAt(seconds);
         if (!texels) return;
         if (texture_ && texture_->width() == texels->width && texture_->height() == texels->height)
             texture_->update(*texels);
@@ -385,7 +385,7 @@ private:
     bool quit_ = false;
     // Destroyed in reverse: what holds GL objects before the context, the
     // context before its window, the decoding worker last.
-    std::unique_ptr<orin::footage::TimedPlayback> source_;
+    std::unique_ptr<orin::footage::TimedPlayback> input_;
     std::unique_ptr<LiveWindow> window_;
     std::unique_ptr<GLContext> gl_;
     std::unique_ptr<PluginHost> host_;

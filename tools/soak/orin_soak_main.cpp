@@ -359,13 +359,13 @@ void Soak::frame(const SoakCall& call) {
 
     const ViewportShape& v = state.viewport;
     setStep("PROCESS_OPENGL (with SET_TIME, SET_BEATINFO before it); " + plan_->describe(call));
+    std::optional<std::string> failed;
     const auto start = Clock::now();
     try {
         slot.instance->renderFrame(FrameSettings{call.hostTime, call.bpm, call.barPhase}, &*slot.input, *slot.target,
                                    StateIssues::Return, ffgl::FFGLViewportStruct{v.x, v.y, v.width, v.height});
     } catch (const FrameError& error) {
-        ++counts_.failedCalls;
-        fail(&call, error.what());
+        failed = error.what();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ++counts_.frames;
@@ -373,6 +373,10 @@ void Soak::frame(const SoakCall& call) {
     if (call.debris) {
         ++counts_.debrisFrames;
         counts_.debrisSeconds += seconds;
+    }
+    if (failed) {
+        ++counts_.failedCalls;
+        fail(&call, *failed);
     }
 
     setStep("reading back the frame; " + plan_->describe(call));
