@@ -15,6 +15,7 @@
 #include "media/PngIO.h"
 #include "media/VideoWriter.h"
 #include "support/TempFolder.h"
+#include "tools/live/LiveClock.h"
 #include "tools/live/LiveSource.h"
 
 namespace orin::live {
@@ -136,6 +137,22 @@ TEST(LiveSource, StillPicturesFollowHostTimeAndBadInputsAreRefused) {
     std::fclose(file);
     EXPECT_THROW(openLiveSource(inputOptions(garbage), 960, 540, false), media::MediaError);
     EXPECT_THROW(openLiveSource(inputOptions(folder / "missing.mp4"), 960, 540, false), std::runtime_error);
+}
+
+// At a fixed step, frame n of a still sequence shows at the window's host
+// time for frame n, every one of them: no picture is shown twice or passed
+// over where n / 30 s does not multiply back to n exactly (frame 31, 62...).
+TEST(LiveSource, AtAFixedStepStillsTakeTurnsFrameByFrame) {
+    TempFolder folder;
+    media::writePng(folder / "a.png", flat(20));
+    media::writePng(folder / "b.png", flat(230));
+    const auto stills = openLiveSource(inputOptions(folder.path()), 960, 540, true);
+    LiveClock clock(true);
+    for (int frame = 0; frame < 130; ++frame) {
+        const TexelBlock* texels = stills->texelsAt(clock.advance(0.0));
+        ASSERT_NE(texels, nullptr) << "frame " << frame;
+        ASSERT_EQ(redOf(texels), frame % 2 ? 230 : 20) << "frame " << frame;
+    }
 }
 
 }  // namespace
