@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/CommandLineValues.h"
 
 namespace orin::bench {
@@ -18,13 +19,6 @@ std::uint32_t parseFrameCount(const std::string& flag, const std::string& text, 
         throw UsageError(flag + " needs a whole number from " + std::to_string(minimum) + " to " +
                          std::to_string(kMaxFrames) + ", got '" + text + "'");
     return value;
-}
-
-ParameterAssignment parseParameter(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
-        throw UsageError("--param needs Name=value, got '" + text + "'");
-    return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
 }  // namespace
@@ -49,51 +43,40 @@ BenchOptions parseBenchOptions(const std::vector<std::string>& args) {
     BenchOptions options;
     std::string referenceGiven;  // the reference option seen, if any
     bool alternationsGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::string value;
-        bool valueInline = false;
-        if (const std::size_t equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-            valueInline = true;
-        }
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (flag == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (flag == "--gl-call-detail" || flag == "--pass-times") {
-            if (valueInline) throw UsageError(flag + " takes no value");
-            (flag == "--pass-times" ? options.passTimes : options.glCallDetail) = true;
-            continue;
-        }
-        const bool takesValue = flag == "--frames" || flag == "--reference-frames" || flag == "--warmup" ||
-                                flag == "--sizes" || flag == "--plugin" || flag == "--reference" || flag == "--param" ||
-                                flag == "--against" || flag == "--alternations";
-        if (!takesValue) throw UsageError("unknown option '" + args[i] + "'");
-        if (!valueInline) {
-            if (i + 1 == args.size()) throw UsageError(flag + " needs a value");
-            value = args[++i];
-        }
-        if (flag == "--frames") options.frames = parseFrameCount(flag, value, 1);
-        else if (flag == "--reference-frames") options.referenceFrames = parseFrameCount(flag, value, 1);
-        else if (flag == "--warmup") options.warmup = parseFrameCount(flag, value, 0);
-        else if (flag == "--sizes") options.sizes = parseSizes(value);
-        else if (flag == "--plugin") options.pluginPath = value;
-        else if (flag == "--reference") options.referencePath = value;
-        else if (flag == "--against") options.againstPath = value;
-        else if (flag == "--alternations") {
-            if (!tools::parseWholeNumber(value, kMaxAlternations, options.alternations) || options.alternations < 1)
-                throw UsageError("--alternations needs a whole number from 1 to " + std::to_string(kMaxAlternations) +
-                                 ", got '" + value + "'");
-            alternationsGiven = true;
-        } else options.parameters.push_back(parseParameter(value));
-        if (flag == "--reference" || flag == "--reference-frames") referenceGiven = flag;
-    }
+    const tools::FlagHandlers withValue = {
+        {"--frames", [&](const std::string& v) { options.frames = parseFrameCount("--frames", v, 1); }},
+        {"--reference-frames",
+         [&](const std::string& v) {
+             options.referenceFrames = parseFrameCount("--reference-frames", v, 1);
+             referenceGiven = "--reference-frames";
+         }},
+        {"--warmup", [&](const std::string& v) { options.warmup = parseFrameCount("--warmup", v, 0); }},
+        {"--sizes", [&](const std::string& v) { options.sizes = parseSizes(v); }},
+        {"--plugin", [&](const std::string& v) { options.pluginPath = v; }},
+        {"--reference",
+         [&](const std::string& v) {
+             options.referencePath = v;
+             referenceGiven = "--reference";
+         }},
+        {"--against", [&](const std::string& v) { options.againstPath = v; }},
+        {"--alternations",
+         [&](const std::string& v) {
+             if (!tools::parseWholeNumber(v, kMaxAlternations, options.alternations) || options.alternations < 1)
+                 throw UsageError("--alternations needs a whole number from 1 to " + std::to_string(kMaxAlternations) +
+                                  ", got '" + v + "'");
+             alternationsGiven = true;
+         }},
+        {"--param", [&](const std::string& v) { options.parameters.push_back(tools::parseParameterAssignment(v)); }},
+    };
+    const tools::SwitchHandlers switches = {
+        {"--help", tools::turnOn(options.help)},
+        {"-h", tools::turnOn(options.help)},
+        {"--version", tools::turnOn(options.version)},
+        {"--gl-call-detail", tools::turnOn(options.glCallDetail)},
+        {"--pass-times", tools::turnOn(options.passTimes)},
+    };
+    tools::parseFlags(args, withValue, switches);
+    if (options.help || options.version) return options;
     // Two plugins measured against each other leave the reference out.
     if (!options.againstPath.empty() && !referenceGiven.empty())
         throw UsageError(referenceGiven + " has no meaning with --against (no reference module is measured)");

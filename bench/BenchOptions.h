@@ -2,26 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/common/ParameterAssignment.h"
+#include "tools/common/ToolError.h"
+
 namespace orin::bench {
 
-// A command line that cannot be understood; main prints it with a hint to
-// --help and exits with status 2.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
+using tools::ParameterAssignment;
+using tools::UsageError;
 
 struct FrameSize {
     std::uint32_t width = 0, height = 0;
-};
-
-struct ParameterAssignment {
-    std::string name;
-    std::string value;  // as text: setParameterFromText reads it
 };
 
 struct BenchOptions {
@@ -29,7 +22,7 @@ struct BenchOptions {
     std::uint32_t referenceFrames = 24;  // reference frames measured per size (at least `frames`)
     std::uint32_t warmup = 2;            // rendered first, at least, until the frame time settles
     std::vector<FrameSize> sizes = {{1280, 720}, {1920, 1080}};
-    std::string pluginPath;     // empty: the Orin_Petalfall built in this tree
+    std::string pluginPath;     // empty: the Orin_Petalfall built in this tree (tools/common/PluginPath.h)
     std::string referencePath;  // empty: the Orin_Passthrough built in this tree
     std::vector<ParameterAssignment> parameters;  // plugin only (with --against: both plugins)
     // --against: a second plugin module, or a build folder holding one,

@@ -21,9 +21,12 @@
 #include "media/DemoPerformer.h"
 #include "media/MediaError.h"
 #include "media/PngIO.h"
+#include "media/VideoFileCheck.h"
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"
 #include "tools/common/CommandLineValues.h"
+#include "tools/common/PluginPath.h"
+#include "tools/common/ToolError.h"
 
 namespace orin::bench {
 namespace {
@@ -31,22 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orin::host;
 using namespace orin::media;
+using tools::ToolError;
 using Clock = std::chrono::steady_clock;
 
 #ifdef ORIN_RENDER_TOOL_PATH
 constexpr const char* kBuiltTool = ORIN_RENDER_TOOL_PATH;
 #else
 constexpr const char* kBuiltTool = "";
-#endif
-#ifdef ORIN_BENCH_PLUGIN_PATH
-constexpr const char* kBuiltPlugin = ORIN_BENCH_PLUGIN_PATH;
-#else
-constexpr const char* kBuiltPlugin = "";
-#endif
-#ifdef ORIN_BENCH_REFERENCE_PATH
-constexpr const char* kBuiltReference = ORIN_BENCH_REFERENCE_PATH;
-#else
-constexpr const char* kBuiltReference = "";
 #endif
 
 struct Options {
@@ -56,8 +50,8 @@ struct Options {
     std::uint32_t memoryFrames = 300;  // 0: no long memory run
     std::uint32_t repeat = 1;          // tool runs per length; the fastest counts
     std::string tool = kBuiltTool;
-    std::string plugin = kBuiltPlugin;
-    std::string memoryPlugin = kBuiltReference;  // for the memory runs
+    std::string plugin;        // empty: the one built in this tree
+    std::string memoryPlugin;  // for the memory runs; empty: the pass-through built in this tree
     std::string clip;  // kept between runs when given
 };
 
@@ -106,10 +100,11 @@ void makeClip(const Options& o, std::uint32_t frames) {
     std::error_code error;
     if (fs::exists(o.clip, error)) {
         try {
-            VideoReader existing(o.clip);
+            const VideoReader existing(o.clip);
+            const std::int64_t existingFrames = checkVideoFile(o.clip);
             if (existing.width() == o.width && existing.height() == o.height &&
-                existing.frameCount() >= std::int64_t(frames)) {
-                std::printf("clip: %s (reused, %lld frames)\n", o.clip.c_str(), (long long)existing.frameCount());
+                existingFrames >= std::int64_t(frames)) {
+                std::printf("clip: %s (reused, %lld frames)\n", o.clip.c_str(), (long long)existingFrames);
                 return;
             }
         } catch (const MediaError&) {
@@ -169,7 +164,7 @@ std::vector<StageRow> measureStages(const Options& o, const std::string& scratch
         // their CPU time is shared out in the same proportion.
         const VideoReader::StageTimes readBefore = reader.stageTimes();
         timed(0, [&] {
-            if (!reader.read(frame)) throw HostError("the clip ended early");
+            if (!reader.read(frame)) throw ToolError("the clip ended early");
         });
         const double decodeMs = 1000.0 * (reader.stageTimes().decodeSeconds - readBefore.decodeSeconds);
         const double convertMs = 1000.0 * (reader.stageTimes().convertSeconds - readBefore.convertSeconds);
@@ -184,16 +179,12 @@ std::vector<StageRow> measureStages(const Options& o, const std::string& scratch
                 texture->update(frame.picture);
             glFinish();
         });
-        instance->setTime(frame.seconds);
-        instance->setBeatInfo(120.0f, 0.0f);
         target.clear(0, 0, 0, 0);
         glFinish();
-        FrameResult result;
         timed(3, [&] {
-            result = instance->process(*texture, target);
+            instance->renderFrame(FrameSettings{frame.seconds, 120.0f, 0.0f}, &*texture, target);
             glFinish();
         });
-        if (!result.ok) throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(i));
         timed(4, [&] { rendered = target.readImage(); });
 
         if (i >= o.warmupFrames) renderedFrames.push_back(rendered);
@@ -243,7 +234,7 @@ ToolRun runTool(const Options& o, const std::string& plugin, const std::vector<s
     const std::string errors = scratch + "/tool-stderr";
     const Clock::time_point start = Clock::now();
     const pid_t child = ::fork();
-    if (child < 0) throw HostError("fork failed");
+    if (child < 0) throw ToolError("fork failed");
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -255,7 +246,7 @@ ToolRun runTool(const Options& o, const std::string& plugin, const std::vector<s
     }
     int status = 0;
     rusage usage{};
-    if (::wait4(child, &status, 0, &usage) != child) throw HostError("wait4 failed");
+    if (::wait4(child, &status, 0, &usage) != child) throw ToolError("wait4 failed");
     ToolRun run;
     run.seconds = millisecondsSince(start) / 1000.0;
     run.maxResidentKb = usage.ru_maxrss;
@@ -265,7 +256,7 @@ ToolRun runTool(const Options& o, const std::string& plugin, const std::vector<s
         std::ifstream in(errors);
         std::stringstream text;
         text << in.rdbuf();
-        throw HostError("orin-render failed: " + text.str());
+        throw ToolError("orin-render failed: " + text.str());
     }
     return run;
 }
@@ -283,7 +274,9 @@ ToolRun fastestRun(const Options& o, const std::string& plugin, const std::vecto
     return best;
 }
 
-int run(const Options& o, const std::string& scratch) {
+int run(Options o, const std::string& scratch) {
+    o.plugin = tools::resolvePlugin(o.plugin);
+    o.memoryPlugin = tools::resolveReferenceModule(o.memoryPlugin);
     std::printf("orin-footage-bench --render at %ux%u: %u CPUs, load average %s at start, LP_NUM_THREADS=%s\n",
                 o.width, o.height, std::thread::hardware_concurrency(), loadAverage().c_str(),
                 std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "(unset)");

@@ -1,7 +1,8 @@
 // orin-footage-bench: milliseconds per frame that orin-render spends on
 // video files, apart from the effect: encoding into each output format and
 // decoding the result (whole-file check, decoding and conversion to
-// premultiplied RGBA), over the built-in performer's pictures.
+// premultiplied RGBA), through the footage layer orin-render writes and
+// reads with, over the built-in performer's pictures.
 //   orin-footage-bench [FRAMES] [WIDTHxHEIGHT]      (default 30 1280x720)
 // With --render it measures orin-render's whole frame instead, next to the
 // effect's own (RenderPipelineBench.h):
@@ -16,12 +17,12 @@
 
 #include "bench/RenderPipelineBench.h"
 #include "media/DemoPerformer.h"
-#include "media/MediaError.h"
-#include "media/VideoReader.h"
 #include "media/VideoWriter.h"
 #include "tools/common/CommandLineValues.h"
 #include "tools/common/EffectClock.h"
 #include "tools/common/ToolVersion.h"
+#include "tools/footage/FrameSink.h"
+#include "tools/footage/FrameSource.h"
 
 namespace {
 
@@ -65,23 +66,30 @@ int main(int argc, char** argv) {
     for (const char* name : {"look.mp4", "look.mov", "look.mkv"}) {
         const std::string path = folder + "/" + name;
         try {
-            const media::VideoFormat& format = *media::videoFormatForPath(path);
             auto start = Clock::now();
             {
-                media::VideoWriter writer(path, format, width, height, AVRational{1, 30}, AVRational{30, 1});
-                for (std::uint32_t i = 0; i < frames; ++i) writer.write(pictures[i], i);
-                writer.finish();
+                footage::SinkSettings settings;
+                settings.out = path;
+                settings.width = width;
+                settings.height = height;
+                settings.frameCount = frames;
+                const auto sink = footage::openFrameSink(settings);
+                for (std::uint32_t i = 0; i < frames; ++i) sink->write(i, pictures[i], i);
+                sink->finish();
             }
             const double encode = millisecondsSince(start) / frames;
             start = Clock::now();
-            media::VideoReader reader(path);
-            media::VideoFrame frame;
+            footage::FootageRequest request;
+            request.input = path;
+            request.checkWholeFile = true;
+            const auto source = footage::openFrameSource(request);
+            footage::SourceFrame frame;
             std::uint32_t decoded = 0;
-            while (reader.read(frame)) ++decoded;
+            while (source->next(frame)) ++decoded;
             const double decode = millisecondsSince(start) / decoded;
-            std::printf("%-14s %10.1f %10.1f %12ju\n", format.name, encode, decode,
+            std::printf("%-14s %10.1f %10.1f %12ju\n", media::videoFormatForPath(path)->name, encode, decode,
                         std::uintmax_t(std::filesystem::file_size(path)));
-        } catch (const media::MediaError& error) {
+        } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
             status = 1;
         }

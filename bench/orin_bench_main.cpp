@@ -28,8 +28,10 @@
 #include "bench/ModuleImports.h"
 #include "bench/PictureDifference.h"
 #include "host/OrinHost.h"
+#include "tools/common/BarPhase.h"
+#include "tools/common/CommandLineFlags.h"
 #include "tools/common/EffectClock.h"
-#include "tools/common/ToolVersion.h"
+#include "tools/common/PluginPath.h"
 
 namespace {
 
@@ -40,7 +42,6 @@ using namespace orin::media;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kHostFrameSeconds = 1.0 / 60.0;
-constexpr float kHostBpm = 120.0f;
 constexpr std::size_t kMaxWarnings = 10;
 
 struct ModuleUnderTest {
@@ -97,15 +98,6 @@ double processCpuMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The module built in this tree, or failing that the build-tree layout
-// next to this executable: <build>/bench/orin-bench, <build>/plugin/<module>.so
-std::string defaultModulePath(const char* builtPath, const char* fileName) {
-    if (fs::exists(builtPath)) return builtPath;
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return (exe.parent_path() / ".." / "plugin" / fileName).lexically_normal().string();
-}
-
 // How busy the machine was: llvmpipe shares the CPUs with everything else.
 std::string describeMachine() {
     double load = 0;
@@ -131,8 +123,6 @@ void checkParameters(const PluginHost& host, const std::vector<ParameterAssignme
 }
 
 ModuleUnderTest openModule(const std::string& path, bool isPlugin, GLContext& gl) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw HostError("module not found: '" + path + "'");
     ModuleUnderTest module;
     module.label = fs::path(path).stem().string();
     module.path = path;
@@ -142,19 +132,6 @@ ModuleUnderTest openModule(const std::string& path, bool isPlugin, GLContext& gl
         if (!GLCallCounter::isCounted(import.name, import.throughGlew))
             module.uncountedImports.push_back(import.name + (import.throughGlew ? " (GLEW pointer)" : ""));
     return module;
-}
-
-float barPhase(double seconds) {
-    const double bars = seconds * kHostBpm / 60.0 / 4.0;
-    return float(bars - std::floor(bars));
-}
-
-// What a host sends before PROCESS_OPENGL each frame.
-void sendFrameSettings(PluginInstance& instance, double seconds) {
-    instance.flushParameters();
-    instance.host().callPointer(ffgl::FF_SET_TIME, &seconds, instance.id());
-    ffgl::SetBeatinfoStruct beat{kHostBpm, barPhase(seconds)};
-    instance.host().callPointer(ffgl::FF_SET_BEATINFO, &beat, instance.id());
 }
 
 // The bracket means in a "passes ms: stab ... debris ..." line.
@@ -217,7 +194,11 @@ public:
         glFinish();
         const double uploadMs = millisecondsSince(uploadStart);
 
-        sendFrameSettings(*instance_, seconds);
+        // What a host sends before PROCESS_OPENGL each frame; PROCESS_OPENGL
+        // itself is called below, not through the instance's frame.
+        using orin::tools::kDefaultBpm;
+        const float barPhase = orin::tools::barPhase(seconds, kDefaultBpm);
+        instance_->sendFrameSettings(FrameSettings{seconds, float(kDefaultBpm), barPhase});
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
         glViewport(0, 0, GLsizei(size_.width), GLsizei(size_.height));
         ffgl::FFGLTextureStruct texture = input_.description();
@@ -241,9 +222,8 @@ public:
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (answer.UIntValue != ffgl::FF_SUCCESS)
-            throw HostError(module_.label + " at " + std::to_string(size_.width) + "x" +
-                            std::to_string(size_.height) + ": PROCESS_OPENGL failed on frame " +
-                            std::to_string(frame_));
+            throw FrameError(module_.label + " at " + std::to_string(size_.width) + "x" +
+                             std::to_string(size_.height) + ": " + processFailureText(frame_, answer.UIntValue));
         for (const std::string& text : gl.debugLog().errorTexts(errorsBefore))
             warnings.add(module_.label + ": PROCESS_OPENGL: " + text);
         ++frame_;
@@ -638,16 +618,12 @@ int runAgainst(const BenchOptions& options, const std::string& pluginPath) {
 }
 
 int run(const BenchOptions& options) {
-    const std::string pluginPath = options.pluginPath.empty()
-                                       ? defaultModulePath(ORIN_BENCH_PLUGIN_PATH, "Orin_Petalfall.so")
-                                       : options.pluginPath;
+    const std::string pluginPath = orin::tools::resolvePlugin(options.pluginPath);
     // The modules' clock follows the host time the benchmark sends, so every
     // run draws the same frames whatever the machine's speed.
     orin::tools::useEffectClock(orin::tools::EffectClock::Host);
     if (!options.againstPath.empty()) return runAgainst(options, pluginPath);
-    const std::string referencePath = options.referencePath.empty()
-                                          ? defaultModulePath(ORIN_BENCH_REFERENCE_PATH, "Orin_Passthrough.so")
-                                          : options.referencePath;
+    const std::string referencePath = orin::tools::resolveReferenceModule(options.referencePath);
 
     // The plugin reads its pass-timer switch when it is loaded.
     if (options.passTimes) setenv("FX_PASS_TIMES", "1", 1);
@@ -721,20 +697,9 @@ int run(const BenchOptions& options) {
 
 int main(int argc, char** argv) {
     BenchOptions options;
-    try {
-        options = parseBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "orin-bench: %s\n(see orin-bench --help)\n", error.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(benchUsage().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s\n", orin::tools::versionLine("orin-bench").c_str());
-        return 0;
-    }
+    if (const auto status =
+            orin::tools::parseCommandLine("orin-bench", argc, argv, parseBenchOptions, benchUsage, options))
+        return *status;
     try {
         return run(options);
     } catch (const std::exception& error) {

@@ -2,7 +2,7 @@
 # Debian package): the tools in bin/, the plugin module in a folder of its
 # own under the multiarch library folder, the guide and licence with the
 # other documentation. The tools find the module from their own folder
-# (tools/common/DefaultPlugin.cpp), through ORIN_INSTALLED_PLUGIN_FROM_BINDIR.
+# (tools/common/PluginPath.cpp), through ORIN_INSTALLED_PLUGIN_FROM_BINDIR.
 set(ORIN_INSTALL_BINDIR bin)
 if(CMAKE_LIBRARY_ARCHITECTURE)
   set(ORIN_INSTALL_PLUGINDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/orin-petalfall)

@@ -13,11 +13,18 @@ std::string displayNameFor(const std::string& name) {
     return shown;
 }
 
+bool leavesInertiaToFramework(const std::string& source) {
+    // The whole text, comments included: the search sees the words, not
+    // the code, so an effect can also turn the framework's inertia off by
+    // naming it in a comment.
+    return source.find("bodyVel") == std::string::npos && source.find("inertia") == std::string::npos;
+}
+
 FXBase::FXBase() : hooks_(*this), pipeline_(std::make_unique<FramePipeline>(hooks_, &debris_)) {}
 
 FXBase::~FXBase() = default;
 
-void FXBase::ConfigureEffect(const std::string& source, int defaultMaterial, int maskDefault) {
+void FXBase::ConfigureEffect(const std::string& source, int defaultMaterial, MaskDefault maskDefault) {
     config_.defaultMaterial = std::clamp(defaultMaterial, 0, 9);
 
     // An effect that brings its own motion controls keeps them; otherwise the
@@ -26,16 +33,15 @@ void FXBase::ConfigureEffect(const std::string& source, int defaultMaterial, int
     config_.motionRevealEnabled = motionControls;
     config_.motionFieldEnabled = motionControls;
 
-    // An effect that reads the body physics itself handles inertia itself.
-    config_.genericInertia =
-        source.find("bodyVel") == std::string::npos && source.find("inertia") == std::string::npos;
+    config_.genericInertia = leavesInertiaToFramework(source);
 
     for (const FrameworkParameter& row : frameworkParameters()) {
         if (row.motionControl && !motionControls) continue;
+        const float defaultValue = row.defaultValue(maskDefault);
         if (row.isOption())
-            AddParam(ffgl::ParamOption(row.name, row.labels, row.defaultLabel(maskDefault)));
+            AddParam(ffgl::ParamOption(row.name, row.labels, static_cast<unsigned>(defaultValue)));
         else
-            AddParam(ffgl::ParamRange(row.name, row.defaultValue, row.minValue, row.maxValue));
+            AddParam(ffgl::ParamRange(row.name, defaultValue, row.minValue, row.maxValue));
     }
 
     for (int i = 0; i < parameterCount(); ++i) {

@@ -38,8 +38,7 @@ protected:
     // Registers the framework's parameters after the effect's own, sets the
     // configuration flags, gives every parameter its display name (underscores
     // shown as spaces) and hands the assembled main program to the SDK.
-    // maskDefault: 0 person/alpha, 1 person/luma key, 2 full frame.
-    void ConfigureEffect(const std::string& source, int defaultMaterial, int maskDefault);
+    void ConfigureEffect(const std::string& source, int defaultMaterial, MaskDefault maskDefault);
 
     ffgl::FFResult Init() override;
     ffgl::FFResult Render(const ffgl::ProcessOpenGLStruct& frame) override;
@@ -72,5 +71,11 @@ private:
 
 // Display name the host shows for a parameter name: underscores become spaces.
 std::string displayNameFor(const std::string& name);
+
+// Whether an effect's fragment code leaves inertia to the framework: it
+// names neither "bodyVel" nor "inertia" anywhere, comments included (a
+// plain, case-sensitive search of the whole text). An effect that reads the
+// body physics itself names them, and then handles inertia itself.
+bool leavesInertiaToFramework(const std::string& source);
 
 }  // namespace orin

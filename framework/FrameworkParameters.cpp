@@ -5,24 +5,25 @@
 namespace orin {
 namespace {
 
-FrameworkParameter range(const char* name, float FrameParameters::*field, float defaultValue, float minValue,
-                         float maxValue) {
+FrameworkParameter range(const char* name, float FrameParameters::*field, float minValue, float maxValue) {
     FrameworkParameter row;
     row.name = name;
     row.field = field;
-    row.defaultValue = defaultValue;
     row.minValue = minValue;
     row.maxValue = maxValue;
     return row;
 }
 
-FrameworkParameter option(const char* name, float FrameParameters::*field, std::vector<std::string> labels,
-                          unsigned defaultLabel) {
+FrameworkParameter option(const char* name, float FrameParameters::*field, std::vector<std::string> labels) {
     FrameworkParameter row;
     row.name = name;
     row.field = field;
-    row.defaultValue = static_cast<float>(defaultLabel);
     row.labels = std::move(labels);
+    return row;
+}
+
+FrameworkParameter withDefault(FrameworkParameter row, float value) {
+    row.ownDefault = value;
     return row;
 }
 
@@ -31,39 +32,43 @@ FrameworkParameter motionControl(FrameworkParameter row) {
     return row;
 }
 
-FrameworkParameter withMaskDefault(FrameworkParameter row, int maskDefault, unsigned label) {
-    row.maskDefaultCase = {maskDefault, label};
+FrameworkParameter withMaskDefault(FrameworkParameter row, MaskDefault maskDefault, unsigned label) {
+    row.maskDefaultCase = FrameworkParameter::MaskDefaultCase{maskDefault, label};
     return row;
 }
 
 }  // namespace
 
-unsigned FrameworkParameter::defaultLabel(int maskDefault) const {
-    return maskDefault == maskDefaultCase.maskDefault ? maskDefaultCase.label : static_cast<unsigned>(defaultValue);
+float FrameworkParameter::defaultValue(MaskDefault maskDefault) const {
+    if (maskDefaultCase && maskDefaultCase->maskDefault == maskDefault)
+        return static_cast<float>(maskDefaultCase->label);
+    return ownDefault ? *ownDefault : FrameParameters{}.*field;
 }
 
 const std::vector<FrameworkParameter>& frameworkParameters() {
     using P = FrameParameters;
     static const std::vector<FrameworkParameter> table = {
-        motionControl(option("Motion_Mode", &P::motionMode, {"No Motion", "Motion"}, 0)),
-        motionControl(range("Motion", &P::motion, 1.0f, 0.0f, 1.0f)),
-        motionControl(range("Motion_Sens", &P::motionSens, 0.6f, 0.0f, 1.0f)),
-        motionControl(range("Motion_Decay", &P::motionDecay, 0.92f, 0.0f, 0.99f)),
-        range("Debris", &P::debris, 0.35f, 0.0f, 1.0f),
-        range("Collide", &P::collide, 1.0f, 0.0f, 1.0f),
-        range("Ground", &P::ground, 1.0f, 0.0f, 1.0f),
+        motionControl(option("Motion_Mode", &P::motionMode, {"No Motion", "Motion"})),
+        motionControl(range("Motion", &P::motion, 0.0f, 1.0f)),
+        motionControl(range("Motion_Sens", &P::motionSens, 0.0f, 1.0f)),
+        motionControl(range("Motion_Decay", &P::motionDecay, 0.0f, 0.99f)),
+        // Pieces break off readily by default; an effect without the
+        // parameter has none.
+        withDefault(range("Debris", &P::debris, 0.0f, 1.0f), 0.35f),
+        range("Collide", &P::collide, 0.0f, 1.0f),
+        range("Ground", &P::ground, 0.0f, 1.0f),
         option("Material", &P::material,
                {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
-                "Sand Dust", "Digital"},
-               0),
-        range("Edge_Smooth", &P::edgeSmooth, 0.8f, 0.0f, 1.0f),
-        range("Inertia", &P::inertia, 1.0f, 0.0f, 2.0f),
+                "Sand Dust", "Digital"}),
+        range("Edge_Smooth", &P::edgeSmooth, 0.0f, 1.0f),
+        range("Inertia", &P::inertia, 0.0f, 2.0f),
         // "Person", or "Full Frame" for an effect made for the whole frame.
-        withMaskDefault(option("Scope", &P::scope, {"Full Frame", "Person"}, 1), 2, 0),
+        withMaskDefault(option("Scope", &P::scope, {"Full Frame", "Person"}), MaskDefault::FullFrame, 0),
         // The alpha matte, or the luma key for an effect made for opaque input.
-        withMaskDefault(option("Mask_Source", &P::maskSource, {"Alpha (OrinAlpha)", "Luma Key"}, 0), 1, 1),
-        range("Luma_Key", &P::lumaKey, 0.12f, 0.0f, 1.0f),
-        option("Render_Scale", &P::renderScale, {"Auto", "Full", "75%", "50%"}, 0),
+        withMaskDefault(option("Mask_Source", &P::maskSource, {"Alpha (OrinAlpha)", "Luma Key"}),
+                        MaskDefault::PersonLumaKey, 1),
+        range("Luma_Key", &P::lumaKey, 0.0f, 1.0f),
+        option("Render_Scale", &P::renderScale, {"Auto", "Full", "75%", "50%"}),
     };
     return table;
 }

@@ -1,10 +1,14 @@
 // The framework's parameters: registered after the effect's own, read by
 // every frame. One table holds each of them once, with what the host sees
 // (name, kind, range or labels, default) and the FrameParameters member the
-// frame reads it into. Display names are not in the table: every parameter,
-// the effect's too, is shown with spaces for underscores (displayNameFor).
+// frame reads it into. A parameter's default is the frame's fallback for it
+// (that member's initial value) unless its row says otherwise, so each
+// value is written once. Display names are not in the table: every
+// parameter, the effect's too, is shown with spaces for underscores
+// (displayNameFor).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,27 +17,38 @@
 
 namespace orin {
 
+// What an effect's person mask starts from: the defaults of "Scope" and
+// "Mask_Source". A value outside these three is taken as PersonAlpha.
+enum class MaskDefault {
+    PersonAlpha = 0,    // "Person", from the input's alpha ("Alpha (OrinAlpha)")
+    PersonLumaKey = 1,  // "Person", from a luma key: an effect made for opaque input
+    FullFrame = 2,      // "Full Frame": an effect made for the whole frame
+};
+
 struct FrameworkParameter {
     const char* name = nullptr;  // also the fragment uniform
     float FrameParameters::*field = nullptr;
-    // Range parameters: default and range. Options: the default label index
-    // in defaultValue and the labels.
-    float defaultValue = 0.0f;
+    // Range parameters: the range. Options: the labels.
     float minValue = 0.0f;
     float maxValue = 1.0f;
     std::vector<std::string> labels;
+    // The default, where it is not the frame's fallback (for options a
+    // label index).
+    std::optional<float> ownDefault;
     // One of the four motion controls, registered only for an effect
     // without its own.
     bool motionControl = false;
-    // An option whose default follows the effect's maskDefault: `label`
-    // when maskDefault is `maskDefault`. -1: the default is fixed.
+    // An option whose default follows the effect's mask default: `label`
+    // for `maskDefault`.
     struct MaskDefaultCase {
-        int maskDefault = -1;
-        unsigned label = 0;
-    } maskDefaultCase;
+        MaskDefault maskDefault;
+        unsigned label;
+    };
+    std::optional<MaskDefaultCase> maskDefaultCase;
 
     bool isOption() const { return !labels.empty(); }
-    unsigned defaultLabel(int maskDefault) const;
+    // The value registered as the default (for options a label index).
+    float defaultValue(MaskDefault maskDefault) const;
 };
 
 // In registration order.

@@ -19,4 +19,12 @@ public:
     explicit ParameterError(const std::string& message) : HostError(message) {}
 };
 
+// A frame the plugin failed: PROCESS_OPENGL answered something else than
+// FF_SUCCESS, or, where the caller asked for it, the frame broke the host's
+// GL state contract or raised a GL error (PluginInstance::renderFrame).
+class FrameError : public HostError {
+public:
+    explicit FrameError(const std::string& message) : HostError(message) {}
+};
+
 }  // namespace orin::host

@@ -1,23 +1,11 @@
 #include "host/HostFramebuffer.h"
 
-#include <algorithm>
 #include <string>
 
 #include "host/HostError.h"
 #include "host/ScopedBinding.h"
 
 namespace orin::host {
-namespace {
-
-template <typename T>
-void flipRowsOf(std::vector<T>& values, std::size_t rowLength, std::uint32_t rows) {
-    for (std::uint32_t top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom)
-        std::swap_ranges(values.begin() + std::ptrdiff_t(top * rowLength),
-                         values.begin() + std::ptrdiff_t((top + 1) * rowLength),
-                         values.begin() + std::ptrdiff_t(bottom * rowLength));
-}
-
-}  // namespace
 
 HostFramebuffer::HostFramebuffer(std::uint32_t width, std::uint32_t height, TargetFormat format)
     : width_(width), height_(height), format_(format) {
@@ -73,7 +61,7 @@ std::vector<float> HostFramebuffer::readFloats() const {
     std::vector<float> values(std::size_t(width_) * height_ * 4);
     FramebufferBinding binding(GL_READ_FRAMEBUFFER, framebuffer_);
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_FLOAT, values.data());
-    flipRowsOf(values, std::size_t(width_) * 4, height_);
+    media::flipRows(values, std::size_t(width_) * 4, height_);
     return values;
 }
 

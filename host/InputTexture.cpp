@@ -163,9 +163,7 @@ void InputTexture::uploadFloats(const std::vector<float>& rgba, GLint internalFo
         throw HostError("input texture: " + std::to_string(rgba.size()) + " float values for a " +
                         std::to_string(width_) + "x" + std::to_string(height_) + " picture");
     std::vector<float> rows(rgba.size());
-    for (std::uint32_t y = 0; y < height_; ++y)
-        std::memcpy(&rows[std::size_t(height_ - 1 - y) * rowValues], &rgba[std::size_t(y) * rowValues],
-                    rowValues * sizeof(float));
+    media::flipRows(rgba.data(), rows.data(), rowValues, height_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     if (internalFormat != 0) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -49,6 +50,16 @@ std::string formatNumber(float value) {
     return out.str();
 }
 
+// The fewest significant digits that read back as the same float.
+std::string shortestNumber(float value) {
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    return text;
+}
+
 std::string labelList(const ParameterInfo& parameter) {
     std::string list;
     for (std::size_t i = 0; i < parameter.elementLabels.size(); ++i)
@@ -60,6 +71,7 @@ std::string labelList(const ParameterInfo& parameter) {
 
 bool ParameterInfo::isOption() const { return type == ffgl::FF_TYPE_OPTION; }
 bool ParameterInfo::isBoolean() const { return type == ffgl::FF_TYPE_BOOLEAN || type == ffgl::FF_TYPE_EVENT; }
+bool ParameterInfo::isText() const { return type == ffgl::FF_TYPE_TEXT; }
 
 std::string parameterTypeName(std::uint32_t type) {
     switch (type) {
@@ -137,13 +149,24 @@ float ParameterTable::parseValue(const ParameterInfo& parameter, const std::stri
         throw ParameterError("parameter " + parameter.name + ": '" + text +
                              "' is not a switch value; use on/off, true/false or 1/0");
     }
-    if (parameter.type == ffgl::FF_TYPE_TEXT)
+    if (parameter.isText())
         throw ParameterError("parameter " + parameter.name + ": text parameters cannot be set by this host");
     float value = 0;
     if (!parseNumber(text, value))
         throw ParameterError("parameter " + parameter.name + ": '" + text + "' is not a number");
     validateValue(parameter, value);
     return value;
+}
+
+std::string ParameterTable::formatValue(const ParameterInfo& parameter, float value) {
+    if (parameter.isOption()) {
+        const long index = std::lround(value);
+        if (index >= 0 && std::size_t(index) < parameter.elementLabels.size())
+            return parameter.elementLabels[std::size_t(index)];
+        return std::to_string(index);
+    }
+    if (parameter.isBoolean()) return value >= 0.5f ? "true" : "false";
+    return shortestNumber(value);
 }
 
 void ParameterTable::validateValue(const ParameterInfo& parameter, float value) {

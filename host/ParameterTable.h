@@ -23,6 +23,7 @@ struct ParameterInfo {
 
     bool isOption() const;
     bool isBoolean() const;  // BOOLEAN or EVENT
+    bool isText() const;     // a text the host cannot set as a number
 };
 
 // "STANDARD", "OPTION", "BOOLEAN", ... or the number.
@@ -51,6 +52,12 @@ public:
     //  - others: a number within [min, max].
     // Throws ParameterError that names the parameter and the accepted values.
     static float parseValue(const ParameterInfo& parameter, const std::string& text);
+
+    // The inverse of parseValue: the text that gives `value` back. An
+    // option's label (its index when it has no label there), a switch's
+    // true or false, a number in the fewest digits that read back as the
+    // same float.
+    static std::string formatValue(const ParameterInfo& parameter, float value);
 
     // Throws ParameterError unless `value` is finite and in range (for options:
     // an integral index of an element).

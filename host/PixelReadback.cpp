@@ -1,6 +1,5 @@
 #include "host/PixelReadback.h"
 
-#include <cstring>
 #include <string>
 
 #include "host/HostError.h"
@@ -51,10 +50,13 @@ media::Image PixelReadback::finish() {
     Slot& slot = slots_[(next_ + slots_.size() - pending_) % slots_.size()];
     --pending_;
     if (slot.fence) {
-        while (glClientWaitSync(slot.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000) == GL_TIMEOUT_EXPIRED) {
-        }
+        GLenum waited = GL_TIMEOUT_EXPIRED;
+        while (waited == GL_TIMEOUT_EXPIRED) waited = glClientWaitSync(slot.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000);
         glDeleteSync(slot.fence);
         slot.fence = nullptr;
+        // The copy's completion cannot be known (a lost context, a driver
+        // fault): its picture is not handed out as if it were whole.
+        if (waited == GL_WAIT_FAILED) throw HostError("pixel readback: waiting for the copy failed (GL_WAIT_FAILED)");
     }
     media::Image image(width_, height_, true);
     const PixelBufferBinding pack(GL_PIXEL_PACK_BUFFER, slot.buffer);
@@ -63,8 +65,7 @@ media::Image PixelReadback::finish() {
         glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(rowBytes * height_), GL_MAP_READ_BIT));
     if (!rows) throw HostError("pixel readback: the buffer cannot be mapped");
     // GL rows are bottom-first: flipped while copied out.
-    for (std::uint32_t y = 0; y < height_; ++y)
-        std::memcpy(image.at(0, y), rows + std::size_t(height_ - 1 - y) * rowBytes, rowBytes);
+    media::flipRows(rows, image.pixels.data(), rowBytes, height_);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     return image;
 }

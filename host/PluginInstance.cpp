@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/HostError.h"
 #include "host/HostFramebuffer.h"
@@ -96,14 +97,7 @@ FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inpu
     FrameResult result;
 
     flushParameters();
-    if (time_) {
-        double seconds = *time_;
-        host_.callPointer(FF_SET_TIME, &seconds, id_);
-    }
-    if (beat_) {
-        SetBeatinfoStruct beat = *beat_;
-        host_.callPointer(FF_SET_BEATINFO, &beat, id_);
-    }
+    sendTimeAndBeat();
 
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
@@ -126,6 +120,49 @@ FrameResult PluginInstance::process(const std::vector<const InputTexture*>& inpu
 
     result.issues.assign(host_.issues().begin() + std::ptrdiff_t(issuesBefore), host_.issues().end());
     return result;
+}
+
+std::string processFailureText(std::uint64_t frame, std::uint32_t returnCode) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", unsigned(returnCode));
+    return "PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")";
+}
+
+void PluginInstance::sendFrameSettings(const FrameSettings& settings) {
+    setTime(settings.seconds);
+    setBeatInfo(settings.bpm, settings.barPhase);
+    flushParameters();
+    sendTimeAndBeat();
+}
+
+FrameResult PluginInstance::renderFrame(const FrameSettings& settings, const InputTexture* input,
+                                        HostFramebuffer& target, StateIssues issues,
+                                        const std::optional<FFGLViewportStruct>& viewport) {
+    const std::uint64_t frame = framesRendered_++;
+    setTime(settings.seconds);
+    setBeatInfo(settings.bpm, settings.barPhase);
+    std::vector<const InputTexture*> inputs;
+    if (input) inputs.push_back(input);
+    const FFGLViewportStruct whole{0, 0, target.width(), target.height()};
+    FrameResult result = process(inputs, target, viewport.value_or(whole));
+    if (!result.ok) throw FrameError(processFailureText(frame, result.returnCode));
+    if (issues == StateIssues::Throw && !result.issues.empty())
+        throw FrameError("frame " + std::to_string(frame) + ": the plugin broke the host's GL state contract: " +
+                         result.issues.front() +
+                         (result.issues.size() > 1 ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
+                                                   : std::string()));
+    return result;
+}
+
+void PluginInstance::sendTimeAndBeat() {
+    if (time_) {
+        double seconds = *time_;
+        host_.callPointer(FF_SET_TIME, &seconds, id_);
+    }
+    if (beat_) {
+        SetBeatinfoStruct beat = *beat_;
+        host_.callPointer(FF_SET_BEATINFO, &beat, id_);
+    }
 }
 
 void PluginInstance::pollEvents(std::vector<ParamEventStruct>& events) {

@@ -23,6 +23,20 @@ class PluginHost;
 class InputTexture;
 class HostFramebuffer;
 
+// What a host sends with a frame besides its input and target.
+struct FrameSettings {
+    double seconds = 0.0;  // SET_TIME
+    float bpm = 120.0f;    // SET_BEATINFO
+    float barPhase = 0.0f;
+};
+
+// What renderFrame does with a frame that changed the host's GL state or
+// raised a GL error (its issues).
+enum class StateIssues {
+    Return,  // in FrameResult::issues, for the caller to report
+    Throw,   // as a FrameError: the run cannot go on
+};
+
 struct FrameResult {
     bool ok = false;                   // PROCESS_OPENGL answered FF_SUCCESS
     std::uint32_t returnCode = 0;
@@ -30,6 +44,9 @@ struct FrameResult {
     std::vector<std::string> issues;
     std::vector<ffgl::ParamEventStruct> events;  // from GET_PARAMETER_EVENTS
 };
+
+// "PROCESS_OPENGL failed on frame 12 (answered 0xFFFFFFFF)".
+std::string processFailureText(std::uint64_t frame, std::uint32_t returnCode);
 
 class PluginInstance {
 public:
@@ -82,6 +99,23 @@ public:
     // (parameterValue) is left as it was. Returns the plugin's answer.
     std::uint32_t sendParameterUnchecked(std::uint32_t index, float value);
 
+    // One host frame as the tools run it: the parameters queued, then the
+    // time and beat of `settings`, then PROCESS_OPENGL into `viewport` of
+    // `target` (the whole target when none is given) with `input`, or with
+    // no input texture when it is null. Throws FrameError naming the frame
+    // ("PROCESS_OPENGL failed on frame 12 (answered 0xFFFFFFFF)") when the
+    // plugin answers anything but FF_SUCCESS, and with StateIssues::Throw
+    // when the frame has issues. Frames are counted from 0 per instance.
+    FrameResult renderFrame(const FrameSettings& settings, const InputTexture* input, HostFramebuffer& target,
+                            StateIssues issues = StateIssues::Return,
+                            const std::optional<ffgl::FFGLViewportStruct>& viewport = std::nullopt);
+    // Frames renderFrame has run.
+    std::uint64_t framesRendered() const { return framesRendered_; }
+    // What renderFrame sends ahead of PROCESS_OPENGL, sent now: the queued
+    // parameters, then SET_TIME and SET_BEATINFO. For a caller that calls
+    // PROCESS_OPENGL itself to time it alone (a benchmark).
+    void sendFrameSettings(const FrameSettings& settings);
+
     // RESIZE({0, 0, width, height}); true when the plugin accepts.
     bool resize(std::uint32_t width, std::uint32_t height);
     // RESIZE(viewport) with the host's whole viewport rectangle, origin
@@ -95,6 +129,7 @@ private:
     friend class PluginHost;
     PluginInstance(PluginHost& host, void* id, std::uint32_t width, std::uint32_t height);
 
+    void sendTimeAndBeat();
     void pollEvents(std::vector<ffgl::ParamEventStruct>& events);
     void refreshDisplayTexts();
 
@@ -106,6 +141,7 @@ private:
     std::vector<std::string> displayTexts_;
     std::optional<double> time_;
     std::optional<ffgl::SetBeatinfoStruct> beat_;
+    std::uint64_t framesRendered_ = 0;
 };
 
 }  // namespace orin::host

@@ -79,8 +79,6 @@ public:
         }
     }
 
-    std::size_t capacity() const { return capacity_; }
-
 private:
     const std::size_t capacity_;
     std::mutex mutex_;

@@ -22,7 +22,8 @@ float length(Vec2 a) { return std::sqrt(dot(a, a)); }
 // (positive swings toward +x). Image y grows downwards.
 Vec2 hanging(float angle, float len) { return {std::sin(angle) * len, std::cos(angle) * len}; }
 
-struct Colour {
+// A colour in 0..1 floats, before it is rounded to the picture's bytes.
+struct FloatRgb {
     float r, g, b;
 };
 
@@ -30,7 +31,7 @@ struct Colour {
 struct Part {
     Vec2 a, b;
     float radius;
-    Colour colour;
+    FloatRgb colour;
     bool ellipse = false;
     float ellipseRy = 0;  // vertical radius of the head
 };
@@ -68,10 +69,10 @@ Pose posePerformer(std::uint32_t width, std::uint32_t height, double t) {
     const float cx = 0.5f * float(width) + 0.04f * float(width) * float(std::sin(2.0 * kPi * 0.25 * t));
     const float top = 0.1f * float(height) - 0.02f * H * std::sin(phase);  // hop as the limbs open
 
-    const Colour skin{0.93f, 0.76f, 0.62f};
-    const Colour shirt{0.25f, 0.58f, 0.92f};
-    const Colour sleeve{0.35f, 0.68f, 0.95f};
-    const Colour trousers{0.55f, 0.52f, 0.78f};
+    const FloatRgb skin{0.93f, 0.76f, 0.62f};
+    const FloatRgb shirt{0.25f, 0.58f, 0.92f};
+    const FloatRgb sleeve{0.35f, 0.68f, 0.95f};
+    const FloatRgb trousers{0.55f, 0.52f, 0.78f};
 
     const Vec2 head{cx, top + 0.07f * H};
     const Vec2 neck{cx, top + 0.17f * H};
@@ -127,7 +128,7 @@ DemoLandmarks demoLandmarks(std::uint32_t width, std::uint32_t height, double ti
 
 Image makeDemoFrame(std::uint32_t width, std::uint32_t height, double timeSeconds, DemoKind kind) {
     const Pose pose = posePerformer(width, height, timeSeconds);
-    const Colour background{0.04f, 0.045f, 0.06f};
+    const FloatRgb background{0.04f, 0.045f, 0.06f};
     Image image(width, height, false);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -147,7 +148,7 @@ Image makeDemoFrame(std::uint32_t width, std::uint32_t height, double timeSecond
             // top, so the figure's luma varies.
             const float shade = (0.55f + 0.45f * std::sqrt(nearest.depth)) *
                                 (1.05f - 0.3f * float(y) / float(std::max(height, 1u)));
-            Colour c{part->colour.r * shade, part->colour.g * shade, part->colour.b * shade};
+            FloatRgb c{part->colour.r * shade, part->colour.g * shade, part->colour.b * shade};
             std::uint8_t* px = image.at(x, y);
             if (kind == DemoKind::Alpha) {
                 if (alpha <= 0.0f) continue;  // stays transparent black

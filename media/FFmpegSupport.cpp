@@ -1,5 +1,9 @@
 #include "media/FFmpegSupport.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -38,6 +42,12 @@ Packet makePacket() {
     return packet;
 }
 
+bool isYuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
+    return description && !(description->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+           description->nb_components >= 3;
+}
+
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -54,6 +64,11 @@ std::string takeLastLibraryError() {
     std::string text;
     text.swap(lastError);
     return text;
+}
+
+std::string withLibraryWords(const std::string& cause) {
+    const std::string words = takeLastLibraryError();
+    return words.empty() ? cause : cause + " (" + words + ")";
 }
 
 }  // namespace orin::media::ffmpeg

@@ -1,6 +1,7 @@
 // What the video reader and writer share about FFmpeg's libraries: one owner
 // per kind of FFmpeg object (each freed through the library's own function),
-// error codes as text, and the libraries' log kept out of the terminal.
+// what a pixel format is, error codes as text, and the libraries' log kept
+// out of the terminal.
 #pragma once
 
 extern "C" {
@@ -51,6 +52,10 @@ using OutputFormat = std::unique_ptr<AVFormatContext, OutputFree>;
 Frame makeFrame();
 Packet makePacket();
 
+// Whether pictures of this pixel format are stored as YUV (luma and
+// chroma), which needs a colour matrix and range to and from RGB.
+bool isYuv(AVPixelFormat format);
+
 // av_strerror's text for an FFmpeg error code.
 std::string errorText(int code);
 
@@ -62,5 +67,8 @@ void captureLibraryLog();
 // The last error line logged since the previous call (empty if none), and
 // forgets it.
 std::string takeLastLibraryError();
+// "cause (the library's own words)" when the library logged an error since
+// the previous call, else the cause alone.
+std::string withLibraryWords(const std::string& cause);
 
 }  // namespace orin::media::ffmpeg

@@ -40,11 +40,19 @@ Image toStraight(const Image& image) {
     return out;
 }
 
-void flipRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::uint32_t rows) {
-    for (std::uint32_t top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom) {
-        std::swap_ranges(pixels.begin() + std::ptrdiff_t(top * rowBytes),
-                         pixels.begin() + std::ptrdiff_t((top + 1) * rowBytes),
-                         pixels.begin() + std::ptrdiff_t(bottom * rowBytes));
+void layOverBackground(const Image& picture, const Colour& background, Image& opaque) {
+    if (opaque.width != picture.width || opaque.height != picture.height) opaque = Image(picture.width, picture.height);
+    opaque.premultiplied = true;
+    const std::uint8_t* source = picture.pixels.data();
+    std::uint8_t* out = opaque.pixels.data();
+    for (std::size_t i = 0; i < opaque.pixels.size(); i += 4) {
+        const std::uint8_t a = source[i + 3];
+        const unsigned cover = 255u - a;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned colour = picture.premultiplied ? source[i + c] : premultiplyChannel(source[i + c], a);
+            out[i + c] = std::uint8_t(std::min(255u, colour + (background[c] * cover + 127) / 255));
+        }
+        out[i + 3] = 255;
     }
 }
 

@@ -7,6 +7,9 @@
 // code that only uses Image never sees the GL order.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,7 +50,33 @@ std::uint8_t unpremultiplyChannel(std::uint8_t p, std::uint8_t a);
 Image toPremultiplied(const Image& image);
 Image toStraight(const Image& image);
 
-// Reverses the row order in place (top-first <-> bottom-first).
-void flipRows(std::vector<std::uint8_t>& pixels, std::size_t rowBytes, std::uint32_t rows);
+// An opaque colour: red, green, blue.
+using Colour = std::array<std::uint8_t, 3>;
+
+// The picture laid over an opaque background, c + b * (1 - a) per channel,
+// into `opaque` (premultiplied, alpha 255 everywhere; reallocated only when
+// its size differs). A straight picture is premultiplied on the way.
+void layOverBackground(const Image& picture, const Colour& background, Image& opaque);
+
+// The one row flip between Image's top-first order and GL's bottom-first
+// order: `rows` rows of `rowLength` values from `from` into `to`, the last
+// row first. `from` and `to` may be the same buffer (the rows are then
+// swapped in place); otherwise they must not overlap.
+template <typename Value>
+void flipRows(const Value* from, Value* to, std::size_t rowLength, std::uint32_t rows) {
+    if (from == to) {
+        for (std::uint32_t top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom)
+            std::swap_ranges(to + top * rowLength, to + (top + 1) * rowLength, to + bottom * rowLength);
+        return;
+    }
+    for (std::uint32_t row = 0; row < rows; ++row)
+        std::copy_n(from + std::size_t(rows - 1 - row) * rowLength, rowLength, to + std::size_t(row) * rowLength);
+}
+
+// Reverses the row order of `values` in place.
+template <typename Value>
+void flipRows(std::vector<Value>& values, std::size_t rowLength, std::uint32_t rows) {
+    flipRows(values.data(), values.data(), rowLength, rows);
+}
 
 }  // namespace orin::media

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -35,9 +36,7 @@ public:
     // stop()); rethrows the worker's error, on this and every later call.
     bool next(Item& item) {
         if (queue_.pop(item)) return true;
-        // The worker stored its error before closing the queue, and pop
-        // saw the close under the queue's lock: the store is visible here.
-        if (error_) std::rethrow_exception(error_);
+        rethrowError();
         return false;
     }
 
@@ -49,14 +48,19 @@ public:
     // that must not wait, such as one drawing frames at its own pace.
     Poll tryNext(Item& item) {
         const Poll poll = queue_.tryPop(item);
-        if (poll == Poll::End && error_) std::rethrow_exception(error_);
+        if (poll == Poll::End) rethrowError();
         return poll;
     }
 
-    // Stops and joins the worker now; items not yet handed out are dropped.
-    // Safe to call more than once.
+    // Stops the worker from any thread without waiting for it: items not
+    // yet handed out are dropped, a next() waiting returns false at once,
+    // and the worker ends once the item it is producing is done.
+    void close() { queue_.closeAndClear(); }
+
+    // Closes and joins the worker now. Safe to call more than once, from
+    // the thread that owns the ReadAhead.
     void stop() {
-        queue_.closeAndClear();
+        close();
         if (worker_.joinable()) worker_.join();
     }
 
@@ -67,6 +71,7 @@ private:
             try {
                 if (!produce_(item)) break;
             } catch (...) {
+                const std::lock_guard<std::mutex> lock(errorMutex_);
                 error_ = std::current_exception();
                 break;
             }
@@ -75,7 +80,17 @@ private:
         queue_.close();
     }
 
+    void rethrowError() {
+        std::exception_ptr error;
+        {
+            const std::lock_guard<std::mutex> lock(errorMutex_);
+            error = error_;
+        }
+        if (error) std::rethrow_exception(error);
+    }
+
     std::function<bool(Item&)> produce_;
+    std::mutex errorMutex_;
     std::exception_ptr error_;
     BoundedQueue<Item> queue_;
     std::thread worker_;  // last: starts once everything it uses exists

@@ -1,11 +1,10 @@
 #include "media/StillImageReader.h"
 
-#include <cctype>
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
 #include <fstream>
 
+#include "media/FileNames.h"
 #include "media/JpegReader.h"
 #include "media/MediaError.h"
 #include "media/PngIO.h"
@@ -30,8 +29,7 @@ Image readStillImage(const std::string& path) {
         case StillKind::None: break;
     }
     // Not a picture by its contents: the reader its name asks for says why.
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = lowerExtension(path);
     if (extension == ".png") return toPremultiplied(readPng(path));
     if (extension == ".jpg" || extension == ".jpeg") return toPremultiplied(readJpeg(path));
     std::ifstream probe(path, std::ios::binary);

@@ -1,6 +1,6 @@
-// Still pictures for orin-render's input: PNG (every colour type and bit
-// depth, through libpng) and JPEG (through libjpeg), told apart by their
-// first bytes rather than their names.
+// Still pictures: PNG (every colour type and bit depth, through libpng) and
+// JPEG (through libjpeg), told apart by their first bytes rather than their
+// names.
 #pragma once
 
 #include <string>

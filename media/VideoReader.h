@@ -3,6 +3,9 @@
 // stream's timestamps. Any container and codec the libraries can read;
 // alpha is kept where the codec carries it (ProRes 4444, VP9 with alpha,
 // FFV1, PNG in a container...), other pictures come out opaque.
+//
+// Opening reads only what the first frames need: a whole file is checked
+// apart, before it is used, where that is wanted (VideoFileCheck.h).
 #pragma once
 
 #include <cstdint>
@@ -23,17 +26,13 @@ struct VideoFrame {
 
 class VideoReader {
 public:
-    // Opens the file and its best video stream and checks the whole stream
-    // before a frame is decoded: every packet is read once, so a file that
-    // ends early, or stops short of the frames or duration it declares, is
-    // refused here rather than after part of it has been rendered. Throws
-    // MediaError naming the file and the cause.
-    explicit VideoReader(const std::string& path);
-    // Opens a capture device (a camera) through `device`, a demuxer of
-    // FFmpeg's device layer (media/CameraInput.h makes one), without the
-    // whole-stream check: a device's stream has no end. Throws MediaError
-    // naming the device and the cause.
-    VideoReader(const std::string& device, const AVInputFormat* deviceFormat);
+    // Opens the file, its best video stream and its decoder. With `device`,
+    // a demuxer of FFmpeg's device layer (media/CameraInput.h makes one),
+    // `path` names a capture device (a camera), whose stream has no end.
+    // Throws MediaError naming the file or camera and the cause.
+    explicit VideoReader(const std::string& path, const AVInputFormat* device = nullptr);
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
 
     const std::string& path() const { return path_; }
     std::uint32_t width() const { return width_; }
@@ -43,11 +42,6 @@ public:
     // Frames per second the stream declares (average, else nominal); 0/1
     // when it declares none.
     AVRational frameRate() const { return frameRate_; }
-    // Packets of the video stream: the number of frames for every common
-    // video codec.
-    std::int64_t frameCount() const { return packetCount_; }
-    // The decoder's name, e.g. "h264", "prores", "libvpx-vp9".
-    std::string decoderName() const;
 
     // Decodes the next frame; false after the last. Throws MediaError
     // for damaged data and for a frame whose size differs from the first.
@@ -67,9 +61,14 @@ public:
 
 private:
     void open();
-    void scanPackets();
+    bool feedDecoder();
     bool receive(VideoFrame& frame);
     void convert(const AVFrame& decoded, Image& picture);
+
+    // Where the decoder's input stands: packets are read and sent; one is
+    // held until the decoder takes it; the end of the stream is to be sent
+    // (and held like a packet); the end has been sent.
+    enum class Feed { Reading, Holding, Ending, Ended };
 
     std::string path_;
     const AVInputFormat* device_ = nullptr;  // set for capture devices
@@ -83,11 +82,10 @@ private:
     AVRational timeBase_{0, 1};
     AVRational frameRate_{0, 1};
     std::uint32_t width_ = 0, height_ = 0;
-    std::int64_t packetCount_ = 0;
     std::int64_t frameIndex_ = 0;
     std::int64_t firstTimestamp_ = AV_NOPTS_VALUE;
     std::int64_t lastTicks_ = -1;
-    bool draining_ = false;
+    Feed feed_ = Feed::Reading;
     bool finished_ = false;
     StageTimes times_;
 };

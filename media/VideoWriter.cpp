@@ -5,9 +5,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <algorithm>
-#include <cctype>
-
+#include "media/FileNames.h"
 #include "media/MediaError.h"
 #include "media/StageTimer.h"
 
@@ -17,18 +15,6 @@ namespace {
 const VideoFormat kH264{"mp4", "libx264", AV_PIX_FMT_YUV420P, false, "H.264"};
 const VideoFormat kProRes{"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, "ProRes 4444"};
 const VideoFormat kFfv1{"matroska", "ffv1", AV_PIX_FMT_BGRA, true, "FFV1"};
-
-// From the last dot of the file name on (".mkv" of "a.mkv" and of ".mkv").
-std::string lowerExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
-
-bool isYuv(AVPixelFormat format) { return format != AV_PIX_FMT_BGRA && format != AV_PIX_FMT_RGBA; }
 
 // Encoder options: H.264 of high quality for viewing (preset veryfast at
 // CRF 17: on the effect's pictures as close to the source as medium at
@@ -61,8 +47,8 @@ const VideoFormat* videoFormatForPath(const std::string& path) {
 }
 
 VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std::uint32_t width,
-                         std::uint32_t height, AVRational timeBase, AVRational frameRate, BackgroundColour background)
-    : path_(path), format_(format), width_(width), height_(height), background_(background) {
+                         std::uint32_t height, AVRational timeBase, AVRational frameRate)
+    : path_(path), format_(format), width_(width), height_(height) {
     ffmpeg::captureLibraryLog();
     ffmpeg::takeLastLibraryError();
     const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
@@ -72,7 +58,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format.pixelFormat);
     if ((width % (1u << layout->log2_chroma_w)) || (height % (1u << layout->log2_chroma_h)))
         throw MediaError(std::string(format.name) + " output needs an even width and height; " +
-                        std::to_string(width) + "x" + std::to_string(height) + " is not (choose one with --size)");
+                        std::to_string(width) + "x" + std::to_string(height) + " is not");
 
     AVFormatContext* allocated = nullptr;
     int status = avformat_alloc_output_context2(&allocated, nullptr, format.container, path.c_str());
@@ -92,7 +78,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     encoder.framerate = frameRate;
     encoder.sample_aspect_ratio = AVRational{1, 1};
     encoder.thread_count = 0;
-    if (isYuv(format.pixelFormat)) {
+    if (ffmpeg::isYuv(format.pixelFormat)) {
         encoder.colorspace = AVCOL_SPC_BT709;
         encoder.color_primaries = AVCOL_PRI_BT709;
         encoder.color_trc = AVCOL_TRC_BT709;
@@ -137,7 +123,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
                                  format.pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                  nullptr, nullptr));
     if (!scaler_) throw MediaError("cannot convert RGBA pictures for the " + std::string(format.encoder) + " encoder");
-    if (isYuv(format.pixelFormat)) {
+    if (ffmpeg::isYuv(format.pixelFormat)) {
         const int* bt709 = sws_getCoefficients(AVCOL_SPC_BT709);
         sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     }
@@ -155,28 +141,19 @@ void VideoWriter::write(const Image& picture, std::int64_t ticks) {
                         " picture for a " + std::to_string(width_) + "x" + std::to_string(height_) + " video");
     const StageClock::time_point start = StageClock::now();
     // Video formats with alpha store it straight; without alpha the
-    // premultiplied picture is laid over the background: c + b * (1 - a).
+    // converter takes the premultiplied colour and leaves the alpha out.
+    const Image* rgba = &picture;
     if (format_.alpha) {
         staging_ = toStraight(picture);
-    } else {
-        // One pass, premultiplying on the way when the picture is straight.
-        if (staging_.width != width_ || staging_.height != height_) staging_ = Image(width_, height_, true);
-        const std::uint8_t* source = picture.pixels.data();
-        std::uint8_t* out = staging_.pixels.data();
-        for (std::size_t i = 0; i < staging_.pixels.size(); i += 4) {
-            const std::uint8_t a = source[i + 3];
-            const unsigned cover = 255u - a;
-            for (int c = 0; c < 3; ++c) {
-                const unsigned colour = picture.premultiplied ? source[i + c] : premultiplyChannel(source[i + c], a);
-                out[i + c] = std::uint8_t(std::min(255u, colour + (background_[c] * cover + 127) / 255));
-            }
-            out[i + 3] = 255;
-        }
+        rgba = &staging_;
+    } else if (!picture.premultiplied) {
+        staging_ = toPremultiplied(picture);
+        rgba = &staging_;
     }
     int status = av_frame_make_writable(frame_.get());
     if (status < 0) fail("cannot reuse the frame buffer", status);
-    const std::uint8_t* source[4] = {staging_.pixels.data(), nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {int(staging_.rowBytes()), 0, 0, 0};
+    const std::uint8_t* source[4] = {rgba->pixels.data(), nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {int(rgba->rowBytes()), 0, 0, 0};
     sws_scale(scaler_.get(), source, sourceStride, 0, int(height_), frame_->data, frame_->linesize);
     times_.convertSeconds += secondsSince(start);
     const StageTimer timer(times_.encodeSeconds);

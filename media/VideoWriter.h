@@ -1,9 +1,8 @@
-// Encodes premultiplied RGBA pictures into a video file through FFmpeg's
-// libraries: H.264 in MP4 (opaque, over a background colour), ProRes 4444
-// in QuickTime and FFV1 in Matroska (both with alpha, FFV1 lossless).
+// Encodes RGBA pictures into a video file through FFmpeg's libraries: H.264
+// in MP4 (opaque), ProRes 4444 in QuickTime and FFV1 in Matroska (both with
+// alpha, FFV1 lossless).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,16 +15,13 @@ struct VideoFormat {
     const char* container;  // FFmpeg muxer name
     const char* encoder;    // FFmpeg encoder name
     AVPixelFormat pixelFormat;
-    bool alpha;             // false: pictures are laid over the background
+    bool alpha;             // false: only the premultiplied colour is kept
     const char* name;       // as the tool tells it, e.g. "H.264"
 };
 
 // The format written for an output name: .mp4 H.264, .mov ProRes 4444,
 // .mkv FFV1 (any letter case); nullptr for any other name.
 const VideoFormat* videoFormatForPath(const std::string& path);
-
-// An opaque colour for the pictures of formats without alpha.
-using BackgroundColour = std::array<std::uint8_t, 3>;
 
 class VideoWriter {
 public:
@@ -35,18 +31,18 @@ public:
     // Throws MediaError when the encoder is missing from this build of
     // FFmpeg, refuses the size, or the file cannot be created.
     VideoWriter(const std::string& path, const VideoFormat& format, std::uint32_t width, std::uint32_t height,
-                AVRational timeBase, AVRational frameRate, BackgroundColour background = {0, 0, 0});
+                AVRational timeBase, AVRational frameRate);
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Encodes one premultiplied picture of the writer's size, presented at
-    // `ticks` of the time base; ticks must increase from frame to frame.
+    // Encodes one picture of the writer's size, presented at `ticks` of the
+    // time base; ticks must increase from frame to frame. A format without
+    // alpha keeps the premultiplied colour, which is the picture over black:
+    // lay it over another colour first (media::layOverBackground).
     void write(const Image& picture, std::int64_t ticks);
     // Encodes what the encoder still holds and completes the file. Throws
     // MediaError when the file cannot be completed (disk full...).
     void finish();
-
-    std::uint64_t framesWritten() const { return frames_; }
 
     // Wall-clock time write() and finish() have spent so far, for
     // measurements: converting pictures to the encoder's pixel format, and
@@ -64,7 +60,6 @@ private:
     std::string path_;
     const VideoFormat& format_;
     std::uint32_t width_, height_;
-    BackgroundColour background_;
     ffmpeg::OutputFormat muxer_;
     ffmpeg::CodecContext encoder_;
     ffmpeg::Frame frame_;

@@ -4,6 +4,7 @@
 // holds the producer back instead of filling memory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -37,13 +38,22 @@ public:
 
     // Waits while `depth` items wait, then queues the item. Rethrows the
     // worker's error (the first consume failure); throws std::logic_error
-    // after finish().
+    // after finish(). After close() the item is dropped.
     void push(Item item) {
         rethrowError();
         if (!queue_.push(std::move(item))) {
             rethrowError();
+            if (closed_) return;
             throw std::logic_error("WriteBehind: push after finish");
         }
+    }
+
+    // Stops writing from any thread without waiting for the worker: what
+    // waits is dropped, and so is whatever is pushed later; a push waiting
+    // for room returns at once. The item being consumed is finished.
+    void close() {
+        closed_ = true;
+        queue_.closeAndClear();
     }
 
     // Waits until every pushed item is consumed, then rethrows the worker's
@@ -81,6 +91,7 @@ private:
     }
 
     std::function<void(Item&)> consume_;
+    std::atomic<bool> closed_{false};
     std::mutex errorMutex_;
     std::exception_ptr error_;
     BoundedQueue<Item> queue_;

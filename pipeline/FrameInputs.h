@@ -20,7 +20,8 @@ struct EffectConfig {
 // The parameter values a frame reads, filled from the framework's
 // parameters (framework/FrameworkParameters.cpp, one row per member). Each
 // member starts at the value the frame uses when the effect has no such
-// parameter; this is the one place those fallbacks are written.
+// parameter; this is the one place those fallbacks are written, and they
+// are the defaults the host is shown where that table gives none of its own.
 struct FrameParameters {
     float maskSource = 0.0f;    // 0 alpha, 1 luma key
     float scope = 1.0f;         // 0 full frame, 1 person

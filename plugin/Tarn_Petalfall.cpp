@@ -16,7 +16,7 @@ Tarn_Petalfall::Tarn_Petalfall() {
     AddParam(ParamRange("Volume_3D", 0.0f, 0.0f, 1.0f));
     AddParam(ParamRange("Mix", 1.0f, 0.0f, 1.0f));
     // Debris material 2 ("Leaf Paper") for "Auto"; person scope, alpha mask.
-    ConfigureEffect(orin::glsl::petalfall, 2, 0);
+    ConfigureEffect(orin::glsl::petalfall, 2, orin::MaskDefault::PersonAlpha);
 }
 
 Tarn_Petalfall::~Tarn_Petalfall() = default;

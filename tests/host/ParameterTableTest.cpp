@@ -1,5 +1,5 @@
-// Finding parameters by the names people type, and turning their text into
-// the plain values the plugin receives.
+// Finding parameters by the names people type, turning their text into the
+// plain values the plugin receives, and values back into such text.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -113,6 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Body_Tint", "1e40", 0, "is not a number"},
                       ValueCase{"Glow", "on", 1, nullptr}, ValueCase{"Glow", "False", 0, nullptr},
                       ValueCase{"Glow", "maybe", 0, "not a switch value"}));
+
+// The text formatValue writes is the text parseValue reads back to the very
+// same value: a look written as --param lines renders as it was shown.
+TEST(ParameterTable, FormattedValuesReadBackAsTheSameValue) {
+    const ParameterTable table = makeTable();
+    struct Case {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Palette", 2, "Gold"},       {"Palette", 0, "Purple"},      {"Glow", 1, "true"},
+        {"Glow", 0, "false"},         {"Body_Tint", 0.25f, "0.25"},  {"Body_Tint", 0.1f, "0.1"},
+        {"Body_Tint", 1.0f / 3.0f, "0.33333334"},                     // as many digits as a float needs
+        {"Spin", -1.5f, "-1.5"},      {"Spin", 2e-7f, "2e-07"},      {"Body_Tint", 0.076f, "0.076"},
+    };
+    for (const Case& c : cases) {
+        const ParameterInfo& p = table.find(c.name);
+        const std::string text = ParameterTable::formatValue(p, c.value);
+        EXPECT_EQ(text, c.text) << c.name << " " << c.value;
+        EXPECT_EQ(ParameterTable::parseValue(p, text), c.value) << c.name << " " << text;
+    }
+    EXPECT_EQ(ParameterTable::formatValue(table.find("Palette"), 7), "7") << "an index past the labels";
+}
 
 }  // namespace
 }  // namespace orin::host::testing

@@ -177,6 +177,47 @@ TEST_F(PluginHostTest, FrameSendsValuesTimeAndBeatAndDrawsIntoTheHostFramebuffer
     EXPECT_EQ(inst.queryParameter(fake_effect::kGain), 0.5f);
 }
 
+// A tool's frame: the settings reach the plugin with the frame, and a
+// failed frame is one error naming the frame, or with StateIssues::Throw
+// also a frame that broke the state contract.
+TEST_F(PluginHostTest, RenderFrameSendsItsSettingsAndNamesTheFrameThatFailed) {
+    PluginInstance& inst = instantiate(32, 16);
+    HostFramebuffer target(32, 16);
+    const InputTexture input = InputTexture::fromImage(Image(8, 4));
+    inst.setParameter("Gain", 0.25f);
+    FrameResult frame = inst.renderFrame(FrameSettings{2.5, 90.0f, 0.125f}, &input, target);
+    EXPECT_TRUE(frame.ok);
+    EXPECT_EQ(lastProcess().time, 2.5);
+    EXPECT_EQ(lastProcess().bpm, 90.0f);
+    EXPECT_EQ(lastProcess().barPhase, 0.125f);
+    EXPECT_EQ(lastProcess().values[fake_effect::kGain], 0.25f) << "the queued parameter goes with the frame";
+    EXPECT_EQ(lastProcess().numInputs, 1u);
+    EXPECT_THAT(lastProcess().viewport, ElementsAre(0, 0, 32, 16));
+
+    const auto messageOf = [&](StateIssues issues) -> std::string {
+        try {
+            inst.renderFrame(FrameSettings{}, nullptr, target, issues);
+        } catch (const FrameError& error) {
+            return error.what();
+        }
+        return "(no error)";
+    };
+    inst.setParameterFromText("Misbehave", "LeaveBlend");
+    EXPECT_EQ(messageOf(StateIssues::Return), "(no error)") << "the issues are the caller's to report";
+    glDisable(GL_BLEND);
+    EXPECT_THAT(messageOf(StateIssues::Throw),
+                StartsWith("frame 2: the plugin broke the host's GL state contract: PROCESS_OPENGL: GL_BLEND"));
+    glDisable(GL_BLEND);
+    EXPECT_EQ(lastProcess().numInputs, 0u);
+
+    inst.setParameterFromText("Misbehave", "None");
+    ::setenv("FAKE_EFFECT_FAIL_PROCESS", "1", 1);
+    EXPECT_EQ(messageOf(StateIssues::Return), "PROCESS_OPENGL failed on frame 3 (answered 0xFFFFFFFF)");
+    ::unsetenv("FAKE_EFFECT_FAIL_PROCESS");
+    EXPECT_EQ(inst.framesRendered(), 4u);
+    host->clearIssues();
+}
+
 TEST_F(PluginHostTest, NoTimeIsSentUntilOneIsSet) {
     PluginInstance& inst = instantiate();
     HostFramebuffer target(32, 16);

@@ -1,7 +1,8 @@
 // Video files through FFmpeg's libraries: what VideoWriter encodes,
 // VideoReader gives back in order with its timestamps, alpha kept where the
-// codec carries it and opaque otherwise; missing encoders, sizes a codec
-// refuses and cut files are refused with the cause named.
+// codec carries it and opaque otherwise; missing encoders and sizes a codec
+// refuses are refused with the cause named, and so are cut and foreign
+// files, by the whole-file check before any frame is used.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 #include "support/FootageFiles.h"
 #include "support/TempFolder.h"
 #include "media/MediaError.h"
+#include "media/VideoFileCheck.h"
 #include "media/VideoReader.h"
 #include "media/VideoWriter.h"
-#include "tools/render/PendingFile.h"
 
 namespace orin::testing {
 namespace {
@@ -24,7 +25,6 @@ using media::videoFormatForPath;
 using media::VideoFrame;
 using media::VideoReader;
 using media::VideoWriter;
-using render::PendingFile;
 using ::testing::HasSubstr;
 
 // Frame `index` of a small moving test picture: colour bands that shift
@@ -72,10 +72,10 @@ TEST_P(VideoRoundTrip, FramesComeBackInOrderWithTheirTimes) {
     const std::string path = folder / c.file;
     writeClip(path, *c.format, 64, 36);
 
+    EXPECT_EQ(media::checkVideoFile(path), std::int64_t(kTicks.size()));
     VideoReader reader(path);
     EXPECT_EQ(reader.width(), 64u);
     EXPECT_EQ(reader.height(), 36u);
-    EXPECT_EQ(reader.frameCount(), std::int64_t(kTicks.size()));
     VideoFrame frame;
     std::size_t count = 0;
     while (reader.read(frame)) {
@@ -139,7 +139,7 @@ TEST(VideoWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
     }
 }
 
-TEST(VideoReader, RefusesCutAndForeignFilesNamingThem) {
+TEST(VideoFileCheck, RefusesCutAndForeignFilesNamingThem) {
     TempFolder folder;
     writeClip(folder / "whole.mkv", *videoFormatForPath("a.mkv"), 64, 36);
     writeClip(folder / "whole.mov", *videoFormatForPath("a.mov"), 64, 36);
@@ -153,48 +153,28 @@ TEST(VideoReader, RefusesCutAndForeignFilesNamingThem) {
     struct Case {
         std::string file;
         const char* message;
+        bool readerRefusesToo;  // at opening, before any check
     };
     // The MOV has its index at the end (cut off with it), the MP4 at the
     // start (and declares more frames than the file holds).
-    for (const Case& c : {Case{"cut-whole.mkv", "truncated"}, Case{"cut-whole.mov", "truncated"},
-                          Case{"cut-whole.mp4", "truncated"},
-                          Case{"text.mp4", "is not a video file that can be read"},
-                          Case{"missing.mp4", "cannot open"}}) {
+    for (const Case& c : {Case{"cut-whole.mkv", "truncated", false}, Case{"cut-whole.mov", "truncated", true},
+                          Case{"cut-whole.mp4", "truncated", false},
+                          Case{"text.mp4", "is not a video file that can be read", true},
+                          Case{"missing.mp4", "cannot open", true}}) {
         const std::string path = folder / c.file;
         try {
-            VideoReader reader(path);
-            VideoFrame frame;
-            while (reader.read(frame)) {
-            }
+            media::checkVideoFile(path);
             ADD_FAILURE() << c.file << " accepted";
         } catch (const media::MediaError& error) {
             EXPECT_THAT(error.what(), HasSubstr(path));
             EXPECT_THAT(error.what(), HasSubstr(c.message));
         }
+        if (c.readerRefusesToo) {
+            EXPECT_THROW(VideoReader{path}, media::MediaError) << c.file;
+        }
     }
-}
-
-TEST(PendingFile, TheFinalNameAppearsOnlyOnCommit) {
-    TempFolder folder;
-    const std::string final = folder / "sub/out.mkv";
-    std::string temporary;
-    {
-        PendingFile file(final);
-        temporary = file.temporaryPath();
-        EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(final).parent_path());
-        writeBytes(temporary, {1, 2, 3});
-        EXPECT_FALSE(fs::exists(final));
-    }
-    EXPECT_FALSE(fs::exists(temporary)) << "an owner gone without commit removes its file";
-    EXPECT_FALSE(fs::exists(final));
-
-    writeBytes(final, {9});
-    PendingFile file(final);
-    writeBytes(file.temporaryPath(), {1, 2, 3});
-    EXPECT_EQ(readBytes(final), std::vector<std::uint8_t>{9}) << "an earlier file stays until the new one is complete";
-    file.commit();
-    EXPECT_EQ(readBytes(final), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(fs::exists(file.temporaryPath()));
+    for (const char* name : {"whole.mkv", "whole.mov", "whole.mp4"})
+        EXPECT_EQ(media::checkVideoFile(folder / name), std::int64_t(kTicks.size())) << name;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ void captureLog(const char* line) { gLogLines.emplace_back(line); }
 
 class BrokenEffect : public FXBase {
 public:
-    explicit BrokenEffect(const std::string& source) { ConfigureEffect(source, 0, 0); }
+    explicit BrokenEffect(const std::string& source) { ConfigureEffect(source, 0, MaskDefault::PersonAlpha); }
 };
 
 TEST(InitFailure, AMainProgramThatDoesNotCompileFailsInitialisationAndLeavesNothing) {

@@ -54,7 +54,8 @@ class SelfContainedEffect : public FXBase {
 public:
     SelfContainedEffect() {
         AddParam(ffgl::ParamRange("Motion_Sens", 0.5f, 0.0f, 1.0f));
-        ConfigureEffect("// reads bodyVel itself\nvoid main() { fragColor = vec4(0.0); }", 0, 0);
+        ConfigureEffect("// reads bodyVel itself\nvoid main() { fragColor = vec4(0.0); }", 0,
+                        MaskDefault::PersonAlpha);
     }
 };
 

@@ -80,7 +80,8 @@ TEST(PetalfallParameters, ConfigurationFlags) {
 // A minimal effect to exercise ConfigureEffect's rules.
 class ProbeEffect : public orin::FXBase {
 public:
-    ProbeEffect(const std::string& source, int defaultMaterial, int maskDefault, bool ownMotionSens = false) {
+    ProbeEffect(const std::string& source, int defaultMaterial, orin::MaskDefault maskDefault,
+                bool ownMotionSens = false) {
         AddParam(ffgl::ParamRange("Amount", 0.5f, 0.0f, 1.0f));
         if (ownMotionSens) AddParam(ffgl::ParamRange("Motion_Sens", 0.5f, 0.0f, 1.0f));
         ConfigureEffect(source, defaultMaterial, maskDefault);
@@ -88,11 +89,12 @@ public:
 };
 
 constexpr const char* kPlainSource = "void main() { fragColor = vec4(0.0); }";
+constexpr orin::MaskDefault kAlpha = orin::MaskDefault::PersonAlpha;
 
 TEST(ConfigureEffect, DefaultMaterialIsClamped) {
-    EXPECT_EQ(ProbeEffect(kPlainSource, 12, 0).config().defaultMaterial, 9);
-    EXPECT_EQ(ProbeEffect(kPlainSource, -3, 0).config().defaultMaterial, 0);
-    EXPECT_EQ(ProbeEffect(kPlainSource, 5, 0).config().defaultMaterial, 5);
+    EXPECT_EQ(ProbeEffect(kPlainSource, 12, kAlpha).config().defaultMaterial, 9);
+    EXPECT_EQ(ProbeEffect(kPlainSource, -3, kAlpha).config().defaultMaterial, 0);
+    EXPECT_EQ(ProbeEffect(kPlainSource, 5, kAlpha).config().defaultMaterial, 5);
 }
 
 TEST(ConfigureEffect, GenericInertiaOffWhenTheSourceMentionsThePhysics) {
@@ -109,11 +111,11 @@ TEST(ConfigureEffect, GenericInertiaOffWhenTheSourceMentionsThePhysics) {
         {"float Inertia = 1.0;", true},  // the search is case-sensitive
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProbeEffect(c.source, 0, 0).config().genericInertia, c.genericInertia) << c.source;
+        EXPECT_EQ(ProbeEffect(c.source, 0, kAlpha).config().genericInertia, c.genericInertia) << c.source;
 }
 
 TEST(ConfigureEffect, AnEffectWithItsOwnMotionControlsGetsNoMotionParameters) {
-    ProbeEffect own(kPlainSource, 0, 0, true);
+    ProbeEffect own(kPlainSource, 0, kAlpha, true);
     EXPECT_FALSE(own.config().motionFieldEnabled);
     EXPECT_FALSE(own.config().motionRevealEnabled);
     EXPECT_EQ(own.findParameter("Motion_Mode"), -1);
@@ -122,15 +124,20 @@ TEST(ConfigureEffect, AnEffectWithItsOwnMotionControlsGetsNoMotionParameters) {
 }
 
 TEST(ConfigureEffect, MaskDefaultPicksScopeAndSource) {
+    using orin::MaskDefault;
     struct Case {
-        int maskDefault;
+        MaskDefault maskDefault;
         float scope, source;
     };
-    const Case cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}, {7, 1, 0}};
+    // A value outside the three counts as the first.
+    const Case cases[] = {{MaskDefault::PersonAlpha, 1, 0},
+                          {MaskDefault::PersonLumaKey, 1, 1},
+                          {MaskDefault::FullFrame, 0, 0},
+                          {MaskDefault(7), 1, 0}};
     for (const Case& c : cases) {
         ProbeEffect effect(kPlainSource, 0, c.maskDefault);
-        EXPECT_FLOAT_EQ(effect.param("Scope", -1), c.scope) << c.maskDefault;
-        EXPECT_FLOAT_EQ(effect.param("Mask_Source", -1), c.source) << c.maskDefault;
+        EXPECT_FLOAT_EQ(effect.param("Scope", -1), c.scope) << int(c.maskDefault);
+        EXPECT_FLOAT_EQ(effect.param("Mask_Source", -1), c.source) << int(c.maskDefault);
     }
 }
 

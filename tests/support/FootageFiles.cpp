@@ -150,6 +150,13 @@ void writeJpeg(const std::string& path, const media::Image& picture, bool grey) 
     std::fclose(file);
 }
 
+media::Image markedPicture(std::uint32_t width, std::uint32_t height, std::uint8_t mark) {
+    media::Image image(width, height);
+    image.pixels[0] = mark;
+    image.pixels[3] = 255;
+    return image;
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -36,6 +36,10 @@ media::Image expectedPicture(const PngPicture& picture);
 // subsampling; grey when `grey` (the red channel is used).
 void writeJpeg(const std::string& path, const media::Image& picture, bool grey);
 
+// A transparent black picture but for its first pixel, opaque with red
+// `mark`: which file a frame came from, or went to, at a glance.
+media::Image markedPicture(std::uint32_t width, std::uint32_t height, std::uint8_t mark);
+
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

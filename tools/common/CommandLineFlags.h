@@ -1,6 +1,6 @@
 // The flag loop our tools share: "--flag value", "--flag=value" and switches
-// without a value. Each tool keeps its own tables and its own error type, so
-// its messages name it.
+// without a value. Each tool keeps its own tables; a mistake is a
+// tools::UsageError, which the tool prints under its own name.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolError.h"
 #include "tools/common/ToolVersion.h"
 
 namespace orin::tools {
@@ -23,16 +24,16 @@ inline std::function<void()> turnOn(bool& flag) {
 }
 
 // The start of a tool's main: parses argv[1..] into `options` with `parse`.
-// A usage error (Error) is printed as "<tool>: <message> (see --help)" and
-// gives exit status 2; with `options.help` set, `usage()` is printed and
-// gives 0, with `options.version` the tool's version line; otherwise
-// nothing is printed and the run goes on (nullopt).
-template <typename Error, typename Options, typename Parse, typename Usage>
+// A UsageError is printed as "<tool>: <message> (see --help)" and gives
+// exit status 2; with `options.help` set, `usage()` is printed and gives 0,
+// with `options.version` the tool's version line; otherwise nothing is
+// printed and the run goes on (nullopt).
+template <typename Options, typename Parse, typename Usage>
 std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Parse parse, Usage usage,
                                     Options& options) {
     try {
         options = parse(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Error& error) {
+    } catch (const UsageError& error) {
         std::fprintf(stderr, "%s: %s (see --help)\n", tool, error.what());
         return 2;
     }
@@ -47,37 +48,9 @@ std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Par
     return std::nullopt;
 }
 
-// Calls the handler of every flag in `args` in order. Throws Error (built
-// from a message) for an unknown flag, a bare argument, a switch given a
-// value or a flag without one.
-template <typename Error>
-void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i];
-        std::string value;
-        bool inlineValue = false;
-        const std::size_t equals = flag.find('=');
-        if (flag.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-            inlineValue = true;
-        }
-        if (auto s = switches.find(flag); s != switches.end()) {
-            if (inlineValue) throw Error(flag + " takes no value");
-            s->second();
-            continue;
-        }
-        auto handler = withValue.find(flag);
-        if (handler == withValue.end()) {
-            if (flag.rfind("-", 0) == 0) throw Error("unknown option '" + flag + "'");
-            throw Error("unexpected argument '" + flag + "' (options start with --)");
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw Error(flag + " needs a value");
-            value = args[++i];
-        }
-        handler->second(value);
-    }
-}
+// Calls the handler of every flag in `args` in order. Throws UsageError for
+// an unknown flag, a bare argument, a switch given a value or a flag
+// without one.
+void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches);
 
 }  // namespace orin::tools

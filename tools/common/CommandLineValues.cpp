@@ -1,5 +1,8 @@
 #include "tools/common/CommandLineValues.h"
 
+#include "tools/common/ParameterAssignment.h"
+#include "tools/common/ToolError.h"
+
 namespace orin::tools {
 
 bool parseWholeNumber(const std::string& text, std::uint32_t limit, std::uint32_t& out) {
@@ -23,6 +26,15 @@ bool parseFrameSize(const std::string& text, std::uint32_t& width, std::uint32_t
     width = w;
     height = h;
     return true;
+}
+
+ParameterAssignment parseParameterAssignment(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) throw UsageError("--param needs Name=value, got '" + text + "'");
+    ParameterAssignment assignment{text.substr(0, equals), text.substr(equals + 1)};
+    if (assignment.name.empty()) throw UsageError("--param '" + text + "' has no parameter name before '='");
+    if (assignment.value.empty()) throw UsageError("--param '" + text + "' has no value after '='");
+    return assignment;
 }
 
 }  // namespace orin::tools

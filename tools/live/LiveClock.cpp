@@ -9,8 +9,9 @@ double LiveClock::advance(double now) {
         return time_ = 0.0;
     }
     if (fixedStep_) {
-        // Counted rather than summed, so frame n is exactly at n / 30.
-        if (!paused_) time_ = double(++steps_) * kFixedStep;
+        // Counted rather than summed, so frame n is exactly at n / 30, the
+        // time a still sequence or the performer gives frame n.
+        if (!paused_) time_ = double(++steps_) / kFixedStepsPerSecond;
     } else {
         // A clock that went backwards (it should not) never runs time back.
         if (!paused_ && now > last_) time_ += now - last_;

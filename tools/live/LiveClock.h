@@ -1,6 +1,6 @@
 // The host time orin-live sends with each frame. Following the clock, it
 // is the monotonic time since the first frame less the time spent paused;
-// with a fixed step it is frame count x step. Paused, it holds (the picture
+// with a fixed step it is frame count / 30. Paused, it holds (the picture
 // holds with it), and it goes on from there when resumed. The caller passes
 // the monotonic time in, so the arithmetic is tested without waiting.
 #pragma once
@@ -11,7 +11,8 @@ namespace orin::live {
 
 class LiveClock {
 public:
-    static constexpr double kFixedStep = 1.0 / 30.0;
+    // Frames per second of host time with a fixed step.
+    static constexpr double kFixedStepsPerSecond = 30.0;
 
     explicit LiveClock(bool fixedStep) : fixedStep_(fixedStep) {}
 

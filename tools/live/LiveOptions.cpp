@@ -34,7 +34,7 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
              ++sources;
          }},
         {"--param",
-         [&](const std::string& v) { options.parameters.push_back(tools::parseParameterAssignment<UsageError>(v)); }},
+         [&](const std::string& v) { options.parameters.push_back(tools::parseParameterAssignment(v)); }},
         {"--size",
          [&](const std::string& v) {
              if (!tools::parseFrameSize(v, options.width, options.height))
@@ -64,7 +64,7 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
         {"--no-panel", [&] { options.panelShown = false; }},
         {"--version", tools::turnOn(options.version)},
     };
-    tools::parseFlags<UsageError>(args, withValue, switches);
+    tools::parseFlags(args, withValue, switches);
     if (options.help || options.version) return options;
     if (sources > 1) throw UsageError("--input, --camera and --demo exclude each other; give one");
     return options;

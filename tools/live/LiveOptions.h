@@ -3,21 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "media/DemoPerformer.h"
 #include "tools/common/ParameterAssignment.h"
+#include "tools/common/ToolError.h"
 
 namespace orin::live {
 
-// A command line that cannot be understood; main prints it with a hint to
-// --help and exits with status 2, as orin-render does.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
+using tools::UsageError;
 
 struct LiveOptions {
     std::string input;                              // a video file or still pictures (file, folder, glob)

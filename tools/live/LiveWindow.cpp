@@ -9,7 +9,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
-#include "host/HostError.h"
+#include "tools/common/ToolError.h"
 #include "tools/live/FitViewport.h"
 
 namespace orin::live {
@@ -44,8 +44,8 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
         return value && *value;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
-        throw host::HostError("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw host::HostError("cannot open a window: " + sdlError());
+        throw tools::ToolError("cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw tools::ToolError("cannot open a window: " + sdlError());
     // A display that is named but cannot be reached (an X server that is not
     // there, a forwarded display that went away) makes SDL fall back to the
     // same invisible drivers.
@@ -53,7 +53,7 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
     const std::string driverName = driver ? driver : "";
     if (!set("SDL_VIDEODRIVER") && (driverName.empty() || driverName == "offscreen" || driverName == "dummy")) {
         SDL_Quit();
-        throw host::HostError("cannot open a window: the display cannot be reached (" + displayNames() +
+        throw tools::ToolError("cannot open a window: the display cannot be reached (" + displayNames() +
                               "); set SDL_VIDEODRIVER to choose a video driver on purpose");
     }
     SDL_Rect usable{0, 0, 0, 0};
@@ -74,7 +74,7 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
     if (!window_) {
         const std::string reason = sdlError();
         SDL_Quit();
-        throw host::HostError("cannot open a window: " + reason);
+        throw tools::ToolError("cannot open a window: " + reason);
     }
 }
 
@@ -109,7 +109,7 @@ void LiveWindow::swap() { SDL_GL_SwapWindow(window_); }
 
 WindowGLContext::WindowGLContext(SDL_Window* window) : window_(window) {
     context_ = SDL_GL_CreateContext(window);
-    if (!context_) throw host::HostError("no OpenGL 4.1 core context for the window: " + sdlError());
+    if (!context_) throw tools::ToolError("no OpenGL 4.1 core context for the window: " + sdlError());
     // Frames are shown as fast as the effect renders them, in step with the
     // display where the driver offers that.
     SDL_GL_SetSwapInterval(1);
@@ -122,7 +122,7 @@ WindowGLContext::~WindowGLContext() {
 
 void WindowGLContext::makeCurrent() {
     if (SDL_GL_MakeCurrent(window_, context_) != 0)
-        throw host::HostError("cannot make the window's GL context current: " + sdlError());
+        throw tools::ToolError("cannot make the window's GL context current: " + sdlError());
 }
 
 void WindowGLContext::releaseCurrent() { SDL_GL_MakeCurrent(window_, nullptr); }
@@ -135,7 +135,7 @@ ImGuiLayer::ImGuiLayer(SDL_Window* window, SDL_GLContext context) {
     ImGui::StyleColorsDark();
     if (!ImGui_ImplSDL2_InitForOpenGL(window, context) || !ImGui_ImplOpenGL3_Init("#version 410 core")) {
         ImGui::DestroyContext();
-        throw host::HostError("cannot start the parameter panel (Dear ImGui)");
+        throw tools::ToolError("cannot start the parameter panel (Dear ImGui)");
     }
 }
 

@@ -19,7 +19,7 @@ public:
     // Starts SDL's video and opens the window for a picture of that size
     // (initialWindowSize: at least 640 wide, within the display), hidden
     // until show(), so a failure further on never flashes one. Throws
-    // host::HostError naming the cause (no display, ...).
+    // tools::ToolError naming the cause (no display, ...).
     LiveWindow(const std::string& title, std::uint32_t pictureWidth, std::uint32_t pictureHeight, bool fullscreen);
     ~LiveWindow();
     LiveWindow(const LiveWindow&) = delete;
@@ -43,7 +43,7 @@ private:
 // The window's GL context: OpenGL 4.1 core with the debug flag.
 class WindowGLContext final : public host::PlatformContext {
 public:
-    // Throws host::HostError when the driver offers no 4.1 core context.
+    // Throws tools::ToolError when the driver offers no 4.1 core context.
     explicit WindowGLContext(SDL_Window* window);
     ~WindowGLContext() override;
     void makeCurrent() override;

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#include "ffgl/FFGLTypes.h"
 
 namespace orin::live {
 namespace {
@@ -25,19 +21,10 @@ std::string shellWord(const std::string& word) {
     return quoted + "'";
 }
 
-std::string shortestFloat(float value) {
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return text;
-}
-
 }  // namespace
 
 float steppedValue(const host::ParameterInfo& parameter, float value, int direction) {
-    if (direction == 0 || parameter.type == ffgl::FF_TYPE_TEXT) return value;
+    if (direction == 0 || parameter.isText()) return value;
     if (parameter.isBoolean()) return direction > 0 ? 1.0f : 0.0f;
     if (parameter.isOption()) {
         const long count = long(parameter.elementLabels.size());
@@ -63,17 +50,6 @@ bool isDefaultValue(const host::ParameterInfo& parameter, float value) {
     return std::fabs(value - parameter.defaultValue) <= tolerance;
 }
 
-std::string parameterValueText(const host::ParameterInfo& parameter, float value) {
-    if (parameter.isOption()) {
-        const long index = std::lround(value);
-        if (index >= 0 && std::size_t(index) < parameter.elementLabels.size())
-            return parameter.elementLabels[std::size_t(index)];
-        return std::to_string(index);
-    }
-    if (parameter.isBoolean()) return value >= 0.5f ? "true" : "false";
-    return shortestFloat(value);
-}
-
 std::string renderCommandLine(const host::ParameterTable& table, const std::vector<float>& values,
                               const RenderedScene& scene) {
     std::string line = "orin-render";
@@ -84,10 +60,10 @@ std::string renderCommandLine(const host::ParameterTable& table, const std::vect
     line += " --size " + std::to_string(scene.width) + "x" + std::to_string(scene.height);
     line += " --out " + shellWord(scene.out);
     for (const host::ParameterInfo& parameter : table.all()) {
-        if (parameter.type == ffgl::FF_TYPE_TEXT || parameter.index >= values.size()) continue;
+        if (parameter.isText() || parameter.index >= values.size()) continue;
         const float value = values[parameter.index];
         if (isDefaultValue(parameter, value)) continue;
-        line += " --param " + shellWord(parameter.name + "=" + parameterValueText(parameter, value));
+        line += " --param " + shellWord(parameter.name + "=" + host::ParameterTable::formatValue(parameter, value));
     }
     return line;
 }

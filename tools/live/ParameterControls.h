@@ -29,10 +29,6 @@ std::size_t movedSelection(std::size_t selected, std::size_t count, int directio
 // range (steps that go there and back may round).
 bool isDefaultValue(const host::ParameterInfo& parameter, float value);
 
-// The value as --param takes it: an option's label, a boolean's true or
-// false, a number in the fewest digits that read back as the same float.
-std::string parameterValueText(const host::ParameterInfo& parameter, float value);
-
 // What the window shows besides the parameters, as orin-render takes it.
 struct RenderedScene {
     std::string input;     // --input as given to the window; empty: the built-in performer

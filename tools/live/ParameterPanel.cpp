@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include "ffgl/FFGLTypes.h"
-#include "tools/live/ParameterControls.h"
 
 namespace orin::live {
 namespace {
@@ -55,21 +54,23 @@ void drawParameterPanel(host::PluginInstance& instance, const host::ParameterTab
     if (!status.recording.empty()) ImGui::TextColored(ImVec4(1, 0.3f, 0.3f, 1), "REC %s", status.recording.c_str());
     if (ImGui::Button("Reset all"))
         for (const host::ParameterInfo& parameter : table.all())
-            if (parameter.type != ffgl::FF_TYPE_TEXT) instance.setParameter(parameter.index, parameter.defaultValue);
+            if (!parameter.isText()) instance.setParameter(parameter.index, parameter.defaultValue);
     ImGui::SameLine();
     ImGui::TextDisabled("H hides this panel");
     ImGui::Separator();
 
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
     for (const host::ParameterInfo& parameter : table.all()) {
-        if (parameter.type == ffgl::FF_TYPE_TEXT) continue;
+        if (parameter.isText()) continue;
         ImGui::PushID(int(parameter.index));
         if (ImGui::SmallButton("R")) {
             instance.setParameter(parameter.index, parameter.defaultValue);
             selected = parameter.index;
         }
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("reset to %s", parameterValueText(parameter, parameter.defaultValue).c_str());
+        if (ImGui::IsItemHovered()) {
+            const std::string defaultText = host::ParameterTable::formatValue(parameter, parameter.defaultValue);
+            ImGui::SetTooltip("reset to %s", defaultText.c_str());
+        }
         ImGui::SameLine();
         const bool isSelected = parameter.index == selected;
         if (isSelected) {

@@ -1,6 +1,10 @@
 #include "tools/live/Recorder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "tools/common/ToolError.h"
 
 namespace orin::live {
 namespace {
@@ -17,7 +21,7 @@ Recorder::~Recorder() { drop(); }
 
 void Recorder::start(const std::string& path, std::uint32_t width, std::uint32_t height, RecordingTiming timing) {
     drop();
-    render::SinkSettings settings;
+    footage::SinkSettings settings;
     settings.out = path;
     settings.width = width;
     settings.height = height;
@@ -31,10 +35,7 @@ void Recorder::start(const std::string& path, std::uint32_t width, std::uint32_t
         settings.frameRate = AVRational{0, 1};
     }
     ticksPerSecond_ = double(settings.timeBase.den) / double(settings.timeBase.num);
-    sink_ = render::openFrameSink(settings);
-    render::FrameSink* sink = sink_.get();
-    encoder_ = std::make_unique<media::WriteBehind<Frame>>(
-        [sink](Frame& frame) { sink->write(frame.index, frame.picture, frame.ticks); }, kEncoderDepth);
+    output_ = std::make_unique<footage::BackgroundSink>(footage::openFrameSink(settings), kEncoderDepth);
     path_ = path;
     lastTicks_ = -1;
     frames_ = 0;
@@ -52,27 +53,22 @@ void Recorder::add(media::Image picture, double seconds) {
     const std::int64_t ticks =
         std::max(lastTicks_ + 1, std::int64_t(std::llround((seconds - start_) * ticksPerSecond_)));
     lastTicks_ = ticks;
-    encoder_->push(Frame{std::move(picture), ticks, std::size_t(frames_++)});
+    output_->write(footage::OutputFrame{std::size_t(frames_++), std::move(picture), ticks});
 }
 
 std::uint64_t Recorder::stop() {
     if (!active()) return 0;
     try {
-        encoder_->finish();
-        if (frames_ == 0) throw std::runtime_error("no frame was recorded");
-        sink_->finish();
+        if (frames_ == 0) throw tools::ToolError("no frame was recorded");
+        output_->finish();
     } catch (...) {
         drop();
         throw;
     }
-    encoder_.reset();
-    sink_.reset();
+    output_.reset();
     return frames_;
 }
 
-void Recorder::drop() noexcept {
-    encoder_.reset();  // joins the worker before the sink it writes to goes
-    sink_.reset();
-}
+void Recorder::drop() noexcept { output_.reset(); }
 
 }  // namespace orin::live

@@ -1,7 +1,7 @@
-// R in orin-live: the shown output recorded to a video file through
-// orin-render's writer (tools/render/FrameSink: a hidden temporary file
-// renamed when complete), encoded on a worker thread behind the GL thread
-// (media/WriteBehind), each picture stamped with its host time.
+// R in orin-live: the shown output recorded to a video file through the
+// footage layer's sink (a hidden temporary file renamed when complete),
+// encoded on a worker thread behind the GL thread, each picture stamped
+// with its host time.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include <string>
 
 #include "media/Image.h"
-#include "media/WriteBehind.h"
-#include "tools/render/FrameSink.h"
+#include "tools/footage/BackgroundSink.h"
 
 namespace orin::live {
 
@@ -30,11 +29,11 @@ public:
     Recorder();
     ~Recorder();  // a recording not stopped is dropped, its file removed
 
-    bool active() const { return sink_ != nullptr; }
+    bool active() const { return output_ != nullptr; }
     const std::string& path() const { return path_; }
 
     // Starts a recording of width x height pictures into `path` (.mkv:
-    // FFV1 with alpha). Throws host::HostError or media::MediaError.
+    // FFV1 with alpha). Throws tools::ToolError or media::MediaError.
     void start(const std::string& path, std::uint32_t width, std::uint32_t height, RecordingTiming timing);
     // Queues the picture shown at host time `seconds`; a picture whose time
     // is not after the previous one's (paused) is left out. Rethrows the
@@ -48,15 +47,8 @@ public:
     void drop() noexcept;
 
 private:
-    struct Frame {
-        media::Image picture;
-        std::int64_t ticks = 0;
-        std::size_t index = 0;
-    };
-
     std::string path_;
-    std::unique_ptr<render::FrameSink> sink_;
-    std::unique_ptr<media::WriteBehind<Frame>> encoder_;
+    std::unique_ptr<footage::BackgroundSink> output_;
     double ticksPerSecond_ = 1000.0;
     double start_ = 0.0;
     double lastSeconds_ = 0.0;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +18,9 @@
 #include "host/OrinHost.h"
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
-#include "tools/common/DefaultPlugin.h"
 #include "tools/common/EffectClock.h"
+#include "tools/common/PluginPath.h"
+#include "tools/common/ToolError.h"
 #include "tools/live/FitViewport.h"
 #include "tools/live/LiveClock.h"
 #include "tools/live/LiveOptions.h"
@@ -33,16 +33,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace orin::host;
 using namespace orin::live;
-using orin::media::Image;
-
-#ifdef ORIN_DEFAULT_PLUGIN_PATH
-constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
-#else
-constexpr const char* kBuiltPlugin = nullptr;
-#endif
+using orin::tools::ToolError;
 
 constexpr const char* kTitle = "Orin Petalfall \xE2\x80\x94 orin-live";
 constexpr std::uint32_t kDefaultWidth = 960, kDefaultHeight = 540;
@@ -115,18 +108,13 @@ public:
 
     // Everything before the first frame. Throws.
     void open() {
-        const std::string pluginPath =
-            o_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o_.pluginPath;
-        std::error_code error;
-        if (!fs::is_regular_file(pluginPath, error))
-            throw HostError("plugin module not found: '" + pluginPath + "'" +
-                            (o_.pluginPath.empty() ? " (build Orin_Petalfall or pass --plugin PATH)" : ""));
+        const std::string pluginPath = orin::tools::resolvePlugin(o_.pluginPath);
         width_ = o_.sizeGiven ? o_.width : kDefaultWidth;
         height_ = o_.sizeGiven ? o_.height : kDefaultHeight;
-        source_ = openLiveSource(o_, width_, height_, o_.fixedStep);
+        input_ = openLiveSource(o_, width_, height_, o_.fixedStep);
         if (!o_.sizeGiven && (!o_.input.empty() || !o_.camera.empty())) {
-            width_ = source_->width();
-            height_ = source_->height();
+            width_ = input_->source().width();
+            height_ = input_->source().height();
         }
 
         window_ = std::make_unique<LiveWindow>(kTitle, width_, height_, o_.fullscreen);
@@ -142,7 +130,7 @@ public:
         panelShown_ = o_.panelShown;
         panel_ = std::make_unique<ImGuiLayer>(window_->handle(), contextHandle);
         if (!gl_->debugLog().noErrorsSinceClear())
-            throw HostError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
+            throw ToolError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
         window_->show();
     }
 
@@ -174,7 +162,7 @@ public:
                 const double seconds = clock.advance(started);
                 updateInput(seconds);
                 inputDone = monotonicSeconds();
-                renderEffect(frame, seconds);
+                renderEffect(seconds);
                 effectDone = monotonicSeconds();
                 if (recorder_.active()) record(seconds);
                 ++frame;
@@ -187,7 +175,7 @@ public:
             if (panelShown_) drawParameterPanel(*instance_, host_->parameters(), selected_, times.status);
             panel_->render();
             if (!gl_->debugLog().noErrorsSinceClear())
-                throw HostError("frame " + std::to_string(frame) +
+                throw ToolError("frame " + std::to_string(frame) +
                                 ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
 
             const bool last = quit_ || (o_.frames && frame >= o_.frames);
@@ -204,32 +192,24 @@ public:
     }
 
 private:
-    // The source's picture for the host time into the input texture, when
-    // it has a new one.
+    // The source's texels for the host time into the input texture, when
+    // it has new ones (a texture of another size is made anew).
     void updateInput(double seconds) {
-        if (const Image* picture = source_->pictureAt(seconds)) {
-            if (!texture_)
-                texture_ = InputTexture::fromImage(*picture);
-            else
-                texture_->update(*picture);
-        }
+        const TexelBlock* texels = input_->texelsAt(seconds);
+        if (!texels) return;
+        if (texture_ && texture_->width() == texels->width && texture_->height() == texels->height)
+            texture_->update(*texels);
+        else
+            texture_ = InputTexture::fromTexels(*texels);
     }
 
-    // One host frame into the target.
-    void renderEffect(std::uint64_t frame, double seconds) {
-        instance_->setTime(seconds);
-        instance_->setBeatInfo(float(orin::tools::kDefaultBpm),
-                               orin::tools::barPhase(seconds, orin::tools::kDefaultBpm));
+    // One host frame into the target; a broken state contract or a GL error
+    // ends the run.
+    void renderEffect(double seconds) {
         target_->clear(0, 0, 0, 0);
-        const FrameResult result = instance_->process(*texture_, *target_);
-        if (!result.ok) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
-            throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")");
-        }
-        if (!result.issues.empty())
-            throw HostError("frame " + std::to_string(frame) +
-                            ": the plugin broke the host's GL state contract: " + issuesText(result.issues));
+        const FrameSettings settings{seconds, float(orin::tools::kDefaultBpm),
+                                     orin::tools::barPhase(seconds, orin::tools::kDefaultBpm)};
+        instance_->renderFrame(settings, &*texture_, *target_, StateIssues::Throw);
     }
 
     // The output scaled into the window with its aspect kept, bars dark grey.
@@ -405,7 +385,7 @@ private:
     bool quit_ = false;
     // Destroyed in reverse: what holds GL objects before the context, the
     // context before its window, the decoding worker last.
-    std::unique_ptr<LiveSource> source_;
+    std::unique_ptr<orin::footage::TimedPlayback> input_;
     std::unique_ptr<LiveWindow> window_;
     std::unique_ptr<GLContext> gl_;
     std::unique_ptr<PluginHost> host_;
@@ -423,7 +403,7 @@ private:
 int main(int argc, char** argv) {
     LiveOptions options;
     if (const auto status =
-            orin::tools::parseCommandLine<UsageError>("orin-live", argc, argv, parseLiveOptions, liveUsage, options))
+            orin::tools::parseCommandLine("orin-live", argc, argv, parseLiveOptions, liveUsage, options))
         return *status;
     try {
         Session session(std::move(options));

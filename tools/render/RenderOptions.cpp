@@ -1,12 +1,12 @@
 #include "tools/render/RenderOptions.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
+#include "media/FileNames.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/CommandLineValues.h"
 
@@ -39,15 +39,6 @@ Padding parsePadding(const std::string& text) {
     return padding;
 }
 
-std::string lowerExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -60,18 +51,13 @@ int hexDigit(char c) {
 bool isOtherVideoName(const std::string& out) {
     static const char* const kOthers[] = {".avi", ".webm", ".gif", ".mpg", ".mpeg", ".m4v",
                                           ".wmv", ".flv",  ".ts",  ".mts", ".m2ts", ".ogv"};
-    const std::string extension = lowerExtension(out);
+    const std::string extension = media::lowerExtension(out);
     for (const char* other : kOthers)
         if (extension == other) return true;
     return false;
 }
 
 }  // namespace
-
-bool isVideoOutputName(const std::string& out) {
-    const std::string extension = lowerExtension(out);
-    return extension == ".mp4" || extension == ".mov" || extension == ".mkv";
-}
 
 Colour parseColour(const std::string& text) {
     if (text == "black") return {0, 0, 0};
@@ -87,10 +73,6 @@ Colour parseColour(const std::string& text) {
     }
     if (!ok) throw UsageError("--background needs #RRGGBB, black, white or grey, got '" + text + "'");
     return colour;
-}
-
-ParameterAssignment parseParameterAssignment(const std::string& text) {
-    return tools::parseParameterAssignment<UsageError>(text);
 }
 
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
@@ -147,7 +129,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"--list-params", [&] { options.listParameters = true; }},
     };
 
-    tools::parseFlags<UsageError>(args, withValue, switches);
+    tools::parseFlags(args, withValue, switches);
 
     if (options.help || options.version) return options;
     if (!options.input.empty() && demoGiven) throw UsageError("--input and --demo exclude each other");

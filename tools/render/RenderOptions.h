@@ -2,34 +2,27 @@
 // files, GL or the plugin, so every form can be tested on its own.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "media/DemoPerformer.h"
+#include "media/Image.h"
 #include "tools/common/ParameterAssignment.h"
+#include "tools/common/ToolError.h"
 
 namespace orin::render {
 
-// A command line that cannot be understood; main prints it with a hint to
-// --help and exits with status 2.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
-
+using media::Colour;
 using tools::ParameterAssignment;
+using tools::parseParameterAssignment;
+using tools::UsageError;
 
 // How the input picture is padded inside its texture.
 struct Padding {
     enum class Mode { None, PowerOfTwo, Texels } mode = Mode::None;
     std::uint32_t texels = 0;  // Mode::Texels: added to the right and top
 };
-
-// An opaque colour, red, green, blue.
-using Colour = std::array<std::uint8_t, 3>;
 
 struct RenderOptions {
     std::string pluginPath;  // empty: the module built with the tool
@@ -58,10 +51,6 @@ struct RenderOptions {
 // Throws UsageError. Accepts "--flag value" and "--flag=value".
 RenderOptions parseRenderOptions(const std::vector<std::string>& args);
 
-// "Name=value" -> {Name, value}; splits at the first '='. Throws UsageError
-// for a missing '=', an empty name or an empty value.
-ParameterAssignment parseParameterAssignment(const std::string& text);
-
 // "640x360" -> 640, 360. Throws UsageError unless both are integers in
 // 1..16384.
 void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height);
@@ -69,10 +58,6 @@ void parseSize(const std::string& text, std::uint32_t& width, std::uint32_t& hei
 // "#RRGGBB" or "RRGGBB" (hex digits, any case), or black, white or grey.
 // Throws UsageError.
 Colour parseColour(const std::string& text);
-
-// True when --out names a video file, by its extension: .mp4, .mov or .mkv
-// in any letter case.
-bool isVideoOutputName(const std::string& out);
 
 std::string renderUsage();
 

@@ -3,36 +3,36 @@
 // them as PNG files or a video file. Everything that can be checked (command
 // line, input files, plugin, parameters, encoder, output place) is checked
 // before the first frame is rendered.
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/OrinHost.h"
-#include "media/ReadAhead.h"
-#include "media/WriteBehind.h"
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
-#include "tools/common/DefaultPlugin.h"
 #include "tools/common/EffectClock.h"
-#include "tools/render/FrameSink.h"
-#include "tools/render/FrameSource.h"
+#include "tools/common/PluginPath.h"
+#include "tools/common/ToolError.h"
+#include "tools/footage/BackgroundSink.h"
+#include "tools/footage/DecodeAhead.h"
+#include "tools/footage/FrameSink.h"
+#include "tools/footage/FrameSource.h"
 #include "tools/render/ProgressLine.h"
 #include "tools/render/RenderOptions.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace orin::footage;
 using namespace orin::host;
-using namespace orin::media;
 using namespace orin::render;
+using orin::tools::ToolError;
 
 constexpr std::size_t kMaxWarnings = 10;
 
@@ -50,27 +50,23 @@ void catchStopSignals() {
 class Interrupted : public std::runtime_error {
 public:
     explicit Interrupted(int signal)
-        : std::runtime_error(std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP")),
+        : std::runtime_error(std::string("interrupted by ") +
+                             (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP")),
           signal(signal) {}
     int signal;
 };
 
-#ifdef ORIN_DEFAULT_PLUGIN_PATH
-constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
-#else
-constexpr const char* kBuiltPlugin = nullptr;
-#endif
-
-// The texels of an input picture with the padding the options ask for.
-TexelBlock prepareTexels(const Image& picture, const Padding& padding) {
+// Texels of padding right of and above a picture of this size, as the
+// options ask for.
+std::pair<std::uint32_t, std::uint32_t> paddingFor(const Padding& padding, std::uint32_t width,
+                                                   std::uint32_t height) {
     switch (padding.mode) {
         case Padding::Mode::PowerOfTwo:
-            return InputTexture::prepareTexels(picture, InputTexture::powerOfTwoPadding(picture.width),
-                                               InputTexture::powerOfTwoPadding(picture.height));
-        case Padding::Mode::Texels: return InputTexture::prepareTexels(picture, padding.texels, padding.texels);
+            return {InputTexture::powerOfTwoPadding(width), InputTexture::powerOfTwoPadding(height)};
+        case Padding::Mode::Texels: return {padding.texels, padding.texels};
         case Padding::Mode::None: break;
     }
-    return InputTexture::prepareTexels(picture);
+    return {0, 0};
 }
 
 void printParameters(const PluginHost& host) {
@@ -99,34 +95,49 @@ private:
     std::size_t total_ = 0;
 };
 
+// Frames waiting at each side of the GL thread. Two are enough to keep the
+// GL thread from waiting on a decoder or an encoder that is on average
+// faster than the effect; more only cost memory (8 MB a frame at 1080p).
+constexpr std::size_t kReadAheadFrames = 2;
+constexpr std::size_t kWriteBehindFrames = 2;
+
 struct Job {
     RenderOptions options;
     std::unique_ptr<FrameSource> source;
     std::uint32_t width = 0, height = 0;
-    // Destroyed in reverse: instance, then host, then context.
+    // Destroyed in reverse: the output (an unfinished video's temporary file
+    // with it), then instance, host and context.
     std::unique_ptr<GLContext> gl;
     std::unique_ptr<PluginHost> host;
     std::unique_ptr<PluginInstance> instance;
-    std::unique_ptr<FrameSink> output;
+    std::unique_ptr<BackgroundSink> output;
 };
 
-// Everything before the first frame. Throws HostError.
+// Everything before the first frame. Throws.
 void prepare(Job& job) {
     RenderOptions& o = job.options;
     job.width = o.width;
     job.height = o.height;
     if (!o.listParameters) {
-        job.source = openFrameSource(o, o.width, o.height);
+        FootageRequest request;
+        request.input = o.input;
+        request.demo = o.demo;
+        request.width = o.width;
+        request.height = o.height;
+        request.frames = o.frames;
+        // Without --frames a video gives all its frames.
+        request.videoFrames = o.framesGiven ? o.frames : kEndless;
+        request.fps = o.fps;
+        request.videoAtFps = o.fpsGiven;
+        // A damaged or cut video is refused before anything is written.
+        request.checkWholeFile = true;
+        job.source = openFrameSource(request);
         if (!o.input.empty() && !o.sizeGiven) {
             job.width = job.source->width();
             job.height = job.source->height();
         }
     }
-    const std::string pluginPath = o.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : o.pluginPath;
-    std::error_code error;
-    if (!fs::is_regular_file(pluginPath, error))
-        throw HostError("plugin module not found: '" + pluginPath + "'" +
-                        (o.pluginPath.empty() ? " (build Orin_Petalfall or pass --plugin PATH)" : ""));
+    const std::string pluginPath = orin::tools::resolvePlugin(o.pluginPath);
     orin::tools::useEffectClock(o.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
     job.gl = GLContext::create();
     job.host = PluginHost::open(pluginPath, job.gl.get(), StateCheck::EveryCall);
@@ -142,80 +153,43 @@ void prepare(Job& job) {
     sink.timeBase = job.source->timeBase();
     sink.frameRate = job.source->frameRate();
     sink.background = o.background;
-    job.output = openFrameSink(sink);
+    job.output = std::make_unique<BackgroundSink>(openFrameSink(sink), kWriteBehindFrames);
 }
 
-// An input frame as the decoder thread hands it over: its texels ready
-// for upload, and its time.
-struct ReadyInput {
-    TexelBlock texels;
-    std::int64_t ticks = 0;
-    double seconds = 0.0;
-};
-
-// A rendered frame on its way to the output.
-struct RenderedFrame {
-    std::size_t index = 0;
-    Image picture;
-    std::int64_t ticks = 0;
-};
-
-// Frames waiting at each side of the GL thread. Two are enough to keep the
-// GL thread from waiting on a decoder or an encoder that is on average
-// faster than the effect; more only cost memory (8 MB a frame at 1080p).
-constexpr std::size_t kReadAheadFrames = 2;
-constexpr std::size_t kWriteBehindFrames = 2;
-
-// Renders all frames, counting the frames the output has taken in
-// `written`; throws on the first failure, when `written` tells how far it
-// got. Decoding (with the conversion to texels) runs on a thread ahead of
-// the GL thread and writing (with the encoder's conversion, the encoding
-// or the PNG compression) on a thread behind it; each frame is read back
-// while the next renders. A failure on either thread stops the run as one
-// on the GL thread does.
-void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress) {
+// Renders all frames; throws on the first failure, when the output's
+// written() tells how far it got. Decoding (with the texels prepared for
+// upload) runs on a thread ahead of the GL thread and writing (with the
+// encoder's conversion, the encoding or the PNG compression) on a thread
+// behind it; each frame is read back while the next renders. A failure on
+// either thread stops the run as one on the GL thread does.
+void render(Job& job, ProgressLine& progress) {
     const RenderOptions& o = job.options;
     HostFramebuffer target(job.width, job.height);
     PixelReadback readback(job.width, job.height);
     std::optional<InputTexture> texture;
     IssueReporter issues;
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::size_t total = job.source->frameCount();
-    const bool toFolder = !isVideoOutputName(o.outDir);
 
-    FrameSink& sink = *job.output;
-    WriteBehind<RenderedFrame> output(
-        [&](RenderedFrame& frame) {
-            sink.write(frame.index, frame.picture, frame.ticks);
-            ++written;
-        },
-        kWriteBehindFrames);
-    FrameSource& source = *job.source;
-    const Padding padding = o.padding;
-    ReadAhead<ReadyInput> input(
-        [&source, padding](ReadyInput& ready) {
-            SourceFrame frame;
-            if (!source.next(frame)) return false;
-            ready.texels = prepareTexels(frame.picture, padding);
-            ready.ticks = frame.ticks;
-            ready.seconds = frame.seconds;
-            return true;
-        },
-        kReadAheadFrames);
+    BackgroundSink& output = *job.output;
+    const auto [padX, padY] = paddingFor(o.padding, job.source->width(), job.source->height());
+    DecodeAhead input(*job.source, kReadAheadFrames, padX, padY);
 
     // The frame whose read-back is pending, sent to the output once the
     // next frame is on its way.
-    std::optional<RenderedFrame> pending;
+    std::optional<OutputFrame> pending;
     const auto sendPending = [&] {
         if (!pending) return;
         pending->picture = readback.finish();
-        output.push(std::move(*pending));
+        output.write(std::move(*pending));
         pending.reset();
     };
+    const StateIssues onIssues = o.strict ? StateIssues::Throw : StateIssues::Return;
     std::size_t rendered = 0;
     try {
-        ReadyInput next;
+        ReadyFrame next;
         for (std::size_t frame = 0;; ++frame) {
             if (stopSignal) throw Interrupted(stopSignal);
             if (!input.next(next)) break;
@@ -224,29 +198,19 @@ void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress)
             else
                 texture->update(next.texels);
 
-            job.instance->setTime(next.seconds);
-            job.instance->setBeatInfo(float(o.bpm), orin::tools::barPhase(next.seconds, o.bpm));
             target.clear(0, 0, 0, 0);
-            const FrameResult result = job.instance->process(*texture, target);
-            if (!result.ok) {
-                char code[16];
-                std::snprintf(code, sizeof code, "0x%08X", unsigned(result.returnCode));
-                throw HostError("PROCESS_OPENGL failed on frame " + std::to_string(frame) + " (answered " + code + ")");
-            }
+            const FrameSettings settings{next.seconds, float(o.bpm), orin::tools::barPhase(next.seconds, o.bpm)};
+            const FrameResult result = job.instance->renderFrame(settings, &*texture, target, onIssues);
             if (!result.issues.empty()) {
-                if (o.strict)
-                    throw HostError("frame " + std::to_string(frame) + ": " + result.issues.front() +
-                                    (result.issues.size() > 1
-                                         ? " (and " + std::to_string(result.issues.size() - 1) + " more)"
-                                         : ""));
                 progress.end();  // a warning starts on a line of its own
                 issues.report(frame, result.issues);
             }
-            // This frame's read-back is queued before the previous frame's
-            // is taken: the GL thread never waits for the one it just sent.
+            // The previous frame's read-back, queued before this frame was
+            // sent, has had this frame's rendering to complete: it is taken
+            // now, and then this frame's is queued.
             sendPending();
             readback.start(target);
-            pending = RenderedFrame{frame, Image(), next.ticks};
+            pending = OutputFrame{frame, orin::media::Image(), next.ticks};
             ++rendered;
             // A video may hold more frames than its packets counted.
             total = std::max(total, rendered);
@@ -254,31 +218,30 @@ void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress)
         }
         sendPending();
         if (stopSignal) throw Interrupted(stopSignal);
-        if (rendered == 0) throw HostError("the input gave no frame to render");
+        if (rendered == 0) throw ToolError("the input gave no frame to render");
         output.finish();
-        job.output->finish();
     } catch (...) {
-        // Rendered frames the folder has not taken yet are written before
-        // the run stops, as they would have been one after the other; a
-        // video is thrown away whole, so its queue is not.
-        input.stop();
-        if (toFolder) {
+        // Rendered frames a folder has not taken yet are written before the
+        // run stops, as they would have been one after the other; a video
+        // is thrown away whole, so its queue is not.
+        input.close();
+        if (output.sink().keepsFramesOnFailure()) {
             try {
                 sendPending();
-                output.finish();
             } catch (...) {
                 // The first failure is the one reported.
             }
         }
+        output.abandon();
         throw;
     }
     progress.end();
 
     const double seconds = elapsed();
     if (!o.quiet)
-        std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", written.load(),
-                    job.width, job.height, job.output->description().c_str(), seconds,
-                    1000.0 * seconds / double(written));
+        std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", output.written(),
+                    job.width, job.height, output.sink().description().c_str(), seconds,
+                    1000.0 * seconds / double(output.written()));
     if (issues.total())
         std::fprintf(stderr,
                      "orin-render: warning: %zu GL state changes or GL errors in plugin calls (--strict makes "
@@ -290,8 +253,8 @@ void render(Job& job, std::atomic<std::size_t>& written, ProgressLine& progress)
 
 int main(int argc, char** argv) {
     Job job;
-    if (const auto status = orin::tools::parseCommandLine<UsageError>("orin-render", argc, argv, parseRenderOptions,
-                                                                      renderUsage, job.options))
+    if (const auto status =
+            orin::tools::parseCommandLine("orin-render", argc, argv, parseRenderOptions, renderUsage, job.options))
         return *status;
 
     catchStopSignals();
@@ -310,25 +273,24 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::atomic<std::size_t> written{0};
     ProgressLine progress(ProgressLine::modeFor(job.options.quiet));
     int status = 0;
     try {
-        render(job, written, progress);
+        render(job, progress);
     } catch (const std::exception& error) {
         progress.end();
         std::fflush(stdout);
         // A video file is removed with the sink; frames in a folder stay.
-        const bool video = isVideoOutputName(job.options.outDir);
         const std::string outcome =
-            video ? "no video written to " + job.options.outDir
-                  : std::to_string(written.load()) + " of " + std::to_string(job.source->frameCount()) +
-                        " frames written to " + job.options.outDir;
+            job.output->sink().keepsFramesOnFailure()
+                ? std::to_string(job.output->written()) + " of " + std::to_string(job.source->frameCount()) +
+                      " frames written to " + job.options.outDir
+                : "no video written to " + job.options.outDir;
         std::fprintf(stderr, "orin-render: error: %s; %s\n", error.what(), outcome.c_str());
         const auto* interrupted = dynamic_cast<const Interrupted*>(&error);
         status = interrupted ? 128 + interrupted->signal : 1;
     }
-    // The sink (and with it an unfinished video's temporary file) goes
+    // The output (and with it an unfinished video's temporary file) goes
     // before the GL objects; both before exit.
     job.output.reset();
     return status;

@@ -15,7 +15,7 @@ namespace {
 std::uint32_t parseCount(const std::string& flag, const std::string& text, std::uint32_t min, std::uint32_t max) {
     std::uint32_t value = 0;
     if (!tools::parseWholeNumber(text, max, value) || value < min)
-        throw SoakUsageError(flag + " needs a whole number from " + std::to_string(min) + " to " +
+        throw UsageError(flag + " needs a whole number from " + std::to_string(min) + " to " +
                              std::to_string(max) + ", got '" + text + "'");
     return value;
 }
@@ -28,7 +28,7 @@ double parseNumber(const std::string& flag, const std::string& text, double min,
         value < min || value > max) {
         char range[64];
         std::snprintf(range, sizeof range, "from %g to %g", min, max);
-        throw SoakUsageError(flag + " needs a number " + range + ", got '" + text + "'");
+        throw UsageError(flag + " needs a number " + range + ", got '" + text + "'");
     }
     return value;
 }
@@ -42,7 +42,7 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
         {"--seed", [&](const std::string& v) { options.seed = parseCount("--seed", v, 0, 0xFFFFFFFFu); }},
         {"--plugin",
          [&](const std::string& v) {
-             if (v.empty()) throw SoakUsageError("--plugin needs a path");
+             if (v.empty()) throw UsageError("--plugin needs a path");
              options.pluginPath = v;
          }},
         {"--size-scale",
@@ -65,9 +65,9 @@ SoakOptions parseSoakOptions(const std::vector<std::string>& args) {
         {"--wall-clock", [&] { options.wallClock = true; }},
     };
 
-    tools::parseFlags<SoakUsageError>(args, withValue, switches);
+    tools::parseFlags(args, withValue, switches);
     if (options.untilGiven && options.until >= options.frames)
-        throw SoakUsageError("--until " + std::to_string(options.until) + " is past the last call (--frames " +
+        throw UsageError("--until " + std::to_string(options.until) + " is past the last call (--frames " +
                              std::to_string(options.frames) + " runs calls 0 to " +
                              std::to_string(options.frames - 1) + ")");
     return options;

@@ -3,18 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolError.h"
+
 namespace orin::soak {
 
-// A command line that cannot be understood; main prints it with a hint to
-// --help and exits with status 2.
-class SoakUsageError : public std::runtime_error {
-public:
-    explicit SoakUsageError(const std::string& message) : std::runtime_error(message) {}
-};
+using tools::UsageError;
 
 struct SoakOptions {
     std::uint32_t frames = 2000;  // PROCESS_OPENGL calls, over all instances
@@ -40,7 +36,7 @@ constexpr std::uint32_t kMaxSoakFrames = 100000000;
 constexpr double kMinSizeScale = 0.25;
 constexpr double kMaxSizeScale = 8.0;
 
-// Throws SoakUsageError. Accepts "--flag value" and "--flag=value".
+// Throws UsageError. Accepts "--flag value" and "--flag=value".
 SoakOptions parseSoakOptions(const std::vector<std::string>& args);
 
 // The options that decide the plan, as a command line that repeats the run

@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,15 +29,14 @@
 
 #include "host/OrinHost.h"
 #include "tools/common/CommandLineFlags.h"
-#include "tools/common/DefaultPlugin.h"
 #include "tools/common/EffectClock.h"
+#include "tools/common/PluginPath.h"
 #include "tools/soak/SoakOptions.h"
 #include "tools/soak/SoakPixelCheck.h"
 #include "tools/soak/SoakPlan.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace orin::host;
 using namespace orin::media;
 using namespace orin::soak;
@@ -76,12 +74,6 @@ extern "C" void onFatalSignal(int signalNumber) {
 void installCrashReport() {
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(s, onFatalSignal);
 }
-
-#ifdef ORIN_DEFAULT_PLUGIN_PATH
-constexpr const char* kBuiltPlugin = ORIN_DEFAULT_PLUGIN_PATH;
-#else
-constexpr const char* kBuiltPlugin = nullptr;
-#endif
 
 // A failure's kind with the numbers taken out, so that one fault found on
 // many calls counts as one distinct fault.
@@ -355,8 +347,6 @@ void Soak::frame(const SoakCall& call) {
     const SlotState& state = plan_->slot(call.slot);
     if (isHostile(call.timeKind)) ++counts_.hostileValues;
     if (call.beatHostile) ++counts_.hostileValues;
-    slot.instance->setTime(call.hostTime);
-    slot.instance->setBeatInfo(call.bpm, call.barPhase);
 
     if (call.inputChanged || !slot.input) {
         makeInput(call.slot);
@@ -369,9 +359,14 @@ void Soak::frame(const SoakCall& call) {
 
     const ViewportShape& v = state.viewport;
     setStep("PROCESS_OPENGL (with SET_TIME, SET_BEATINFO before it); " + plan_->describe(call));
+    std::optional<std::string> failed;
     const auto start = Clock::now();
-    const FrameResult result = slot.instance->process({&*slot.input}, *slot.target,
-                                                      ffgl::FFGLViewportStruct{v.x, v.y, v.width, v.height});
+    try {
+        slot.instance->renderFrame(FrameSettings{call.hostTime, call.bpm, call.barPhase}, &*slot.input, *slot.target,
+                                   StateIssues::Return, ffgl::FFGLViewportStruct{v.x, v.y, v.width, v.height});
+    } catch (const FrameError& error) {
+        failed = error.what();
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ++counts_.frames;
     counts_.processSeconds += seconds;
@@ -379,21 +374,16 @@ void Soak::frame(const SoakCall& call) {
         ++counts_.debrisFrames;
         counts_.debrisSeconds += seconds;
     }
-    if (!result.ok) {
+    if (failed) {
         ++counts_.failedCalls;
-        char text[64];
-        std::snprintf(text, sizeof text, "PROCESS_OPENGL answered 0x%08X", unsigned(result.returnCode));
-        fail(&call, text);
+        fail(&call, *failed);
     }
 
     setStep("reading back the frame; " + plan_->describe(call));
     const std::vector<float> topFirst = slot.target->readFloats();
     // The check counts rows from the bottom, as GL does.
     std::vector<float> bottomFirst(topFirst.size());
-    const std::size_t row = std::size_t(v.targetWidth) * 4;
-    for (std::uint32_t y = 0; y < v.targetHeight; ++y)
-        std::copy_n(topFirst.begin() + std::ptrdiff_t((v.targetHeight - 1 - y) * row), row,
-                    bottomFirst.begin() + std::ptrdiff_t(y * row));
+    flipRows(topFirst.data(), bottomFirst.data(), std::size_t(v.targetWidth) * 4, v.targetHeight);
     const PixelRect rect{v.x, v.y, v.width, v.height};
     const PixelReport pixels = checkPixels(bottomFirst, v.targetWidth, v.targetHeight, rect);
     std::string when;
@@ -548,11 +538,11 @@ void Soak::printSummary(double seconds) {
 }
 
 int Soak::run() {
-    const std::string pluginPath = options_.pluginPath.empty() ? orin::tools::defaultPluginPath(kBuiltPlugin) : options_.pluginPath;
-    std::error_code error;
-    if (!fs::is_regular_file(pluginPath, error)) {
-        std::fprintf(stderr, "orin-soak: error: plugin module not found: '%s'%s\n", pluginPath.c_str(),
-                     options_.pluginPath.empty() ? " (build Orin_Petalfall or pass --plugin PATH)" : "");
+    std::string pluginPath;
+    try {
+        pluginPath = orin::tools::resolvePlugin(options_.pluginPath);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orin-soak: error: %s\n", error.what());
         return 1;
     }
     // Host time drives the plugin's clock only in this mode; it also makes
@@ -595,8 +585,8 @@ int Soak::run() {
 
 int main(int argc, char** argv) {
     SoakOptions options;
-    if (const auto status = orin::tools::parseCommandLine<SoakUsageError>("orin-soak", argc, argv, parseSoakOptions,
-                                                                         soakUsage, options))
+    if (const auto status = orin::tools::parseCommandLine("orin-soak", argc, argv, parseSoakOptions, soakUsage,
+                                                          options))
         return *status;
     Soak soak(options);
     return soak.run();

@@ -2,8 +2,9 @@
 // parameters (a range, an option, and an option that selects a GL fault to
 // commit), a clear to a colour in PROCESS_OPENGL, and probes that report
 // what the host sent. Environment variables make it fail on purpose:
-// FAKE_EFFECT_API_MAJOR (reported API major version) and
-// FAKE_EFFECT_FAIL_INSTANTIATE (INSTANTIATE_GL answers FF_FAIL).
+// FAKE_EFFECT_API_MAJOR (reported API major version),
+// FAKE_EFFECT_FAIL_INSTANTIATE (INSTANTIATE_GL answers FF_FAIL) and
+// FAKE_EFFECT_FAIL_PROCESS (PROCESS_OPENGL answers FF_FAIL).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -175,7 +176,7 @@ FFMixed instanceCall(uint32 code, FFMixed input, Instance& instance) {
             delete &instance;
             return value(FF_SUCCESS);
         case FF_PROCESS_OPENGL:
-            if (!input.PointerValue) return fail();
+            if (!input.PointerValue || std::getenv("FAKE_EFFECT_FAIL_PROCESS")) return fail();
             process(instance, static_cast<const ProcessOpenGLStruct*>(input.PointerValue));
             return value(FF_SUCCESS);
         case FF_SET_PARAMETER: return setParameter(instance, static_cast<const SetParameterStruct*>(input.PointerValue));

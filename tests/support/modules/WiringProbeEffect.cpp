@@ -44,7 +44,7 @@ void main()
 
 class WiringProbeEffect : public orin::FXBase {
 public:
-    WiringProbeEffect() { ConfigureEffect(kWiringProbeSource, 0, 0); }
+    WiringProbeEffect() { ConfigureEffect(kWiringProbeSource, 0, orin::MaskDefault::PersonAlpha); }
 };
 
 std::unique_ptr<ffgl::CFFGLPlugin> createProbe() { return std::make_unique<WiringProbeEffect>(); }

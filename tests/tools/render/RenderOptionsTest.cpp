@@ -38,13 +38,10 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
 
     const RenderOptions footage =
         parseRenderOptions({"--out", "look.MP4", "--input", "clip.mov", "--background", "#3366cc", "--quiet"});
-    EXPECT_TRUE(isVideoOutputName(footage.outDir));
     EXPECT_EQ(footage.background, (Colour{0x33, 0x66, 0xCC}));
     EXPECT_TRUE(footage.quiet);
     EXPECT_FALSE(footage.framesGiven) << "a video input then gives all its frames";
     EXPECT_FALSE(footage.fpsGiven) << "a video input then keeps its own timing";
-    EXPECT_FALSE(isVideoOutputName("out/v1.2"));
-    EXPECT_FALSE(isVideoOutputName("out.mkv/frames"));
 
     const RenderOptions defaults = parseRenderOptions({"--out", "d"});
     EXPECT_EQ(defaults.width, 640u);

@@ -158,12 +158,18 @@ TEST_F(RenderWorkerFailure, DamagedPacketPartWayStopsTheRunWithOneMessage) {
 TEST_F(RenderWorkerFailure, DiskFullPartWayStopsTheRunWithOneMessage) {
     const std::string frames = folder / "frames";
     fs::create_directories(frames);
-    fs::create_symlink("/dev/full", frames + "/.frame_0005.png.partial");
-    const ToolRun png = run({"--size", "64x36", "--frames", "12", "--out", frames, "--quiet"});
+    // A temporary name ends in the tool's process id: the shell links it
+    // under its own id, which the tool keeps when the shell becomes it.
+    const std::string partial = frames + "/.frame_0005.png.partial-";
+    const std::string linkAndRun = "ln -s /dev/full " + shellQuoted(partial) + "$$ && exec " +
+                                   shellCommand({ORIN_RENDER_EXE, "--size", "64x36", "--frames", "12", "--out", frames,
+                                                 "--quiet"});
+    const ToolRun png = runShell("sh -c " + shellQuoted(linkAndRun), folder.path());
     EXPECT_EQ(png.status, 1);
     auto lines = toolErrorLines(png);
     ASSERT_EQ(lines.size(), 1u) << png.err;
-    EXPECT_THAT(lines[0], HasSubstr("cannot write '" + frames + "/.frame_0005.png.partial': No space left on device"));
+    EXPECT_THAT(lines[0], HasSubstr("cannot write '" + partial));
+    EXPECT_THAT(lines[0], HasSubstr("': No space left on device"));
     EXPECT_THAT(lines[0], HasSubstr("5 of 12 frames written to " + frames));
     expectWholeFramesAsCounted(frames, lines[0]);
 

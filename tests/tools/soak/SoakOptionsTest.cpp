@@ -61,7 +61,7 @@ TEST(SoakOptionsTest, RefusesWhatItCannotUse) {
     for (const auto& args : bad) {
         std::string line;
         for (const auto& a : args) line += a + " ";
-        EXPECT_THROW(parse(args), SoakUsageError) << line;
+        EXPECT_THROW(parse(args), UsageError) << line;
     }
 }
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
-namespace orin::render {
+namespace orin::footage {
 
 class PendingFile {
 public:
     // Creates the final name's folder (and parents) if missing; creates no
-    // file. Throws host::HostError when the folder cannot be made or the
+    // file. Throws tools::ToolError when the folder cannot be made or the
     // final name is a folder.
     explicit PendingFile(const std::string& finalPath);
     ~PendingFile();
@@ -24,7 +24,7 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     const std::string& finalPath() const { return final_; }
     // Renames the temporary file to the final name (replacing a file there).
-    // Throws host::HostError; the temporary file is removed on failure.
+    // Throws tools::ToolError; the temporary file is removed on failure.
     void commit();
     // Removes the temporary file now.
     void discard() noexcept;
@@ -35,4 +35,4 @@ private:
     bool pending_ = true;
 };
 
-}  // namespace orin::render
+}  // namespace orin::footage

@@ -1,27 +1,27 @@
-#include "tools/render/PendingFile.h"
+#include "tools/footage/PendingFile.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "host/HostError.h"
+#include "tools/common/ToolError.h"
 
-namespace orin::render {
+namespace orin::footage {
 namespace {
 
 namespace fs = std::filesystem;
-using host::HostError;
+using tools::ToolError;
 
 }  // namespace
 
 PendingFile::PendingFile(const std::string& finalPath) : final_(finalPath) {
     const fs::path path(finalPath);
     std::error_code error;
-    if (fs::is_directory(path, error)) throw HostError("output '" + finalPath + "' is a folder");
+    if (fs::is_directory(path, error)) throw ToolError("output '" + finalPath + "' is a folder");
     const fs::path folder = path.parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, error);
-        if (error) throw HostError("cannot create the folder of '" + finalPath + "': " + error.message());
+        if (error) throw ToolError("cannot create the folder of '" + finalPath + "': " + error.message());
     }
     temporary_ = (folder / ("." + path.filename().string() + ".partial-" + std::to_string(::getpid()))).string();
 }
@@ -38,7 +38,7 @@ void PendingFile::commit() {
     fs::rename(temporary_, final_, error);
     if (error) {
         discard();
-        throw HostError("cannot rename the finished file to '" + final_ + "': " + error.message());
+        throw ToolError("cannot rename the finished file to '" + final_ + "': " + error.message());
     }
     pending_ = false;
 }
@@ -50,4 +50,4 @@ void PendingFile::discard() noexcept {
     fs::remove(temporary_, ignored);
 }
 
-}  // namespace orin::render
+}  // namespace orin::footage

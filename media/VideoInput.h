@@ -1,0 +1,27 @@
+// A video stream opened for reading through FFmpeg's libraries: the demuxer
+// of a file or of a capture device, and its best video stream. What the
+// video reader and the whole-file check (VideoFileCheck.h) both start from.
+#pragma once
+
+#include <string>
+
+#include "media/FFmpegSupport.h"
+
+namespace orin::media {
+
+struct VideoInput {
+    ffmpeg::InputFormat format;
+    int stream = -1;
+
+    const AVStream& videoStream() const { return *format->streams[stream]; }
+};
+
+// Opens `path` and finds its best video stream, whose picture size must be
+// from 1 to kMaxImageSide a side. With `device`, a demuxer of FFmpeg's
+// device layer (media/CameraInput.h), `path` names a capture device.
+// Throws MediaError naming the file or camera and the cause: missing,
+// not a video, truncated before its index, no video stream, a size out of
+// bounds.
+VideoInput openVideoInput(const std::string& path, const AVInputFormat* device = nullptr);
+
+}  // namespace orin::media

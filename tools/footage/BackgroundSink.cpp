@@ -1,0 +1,45 @@
+#include "tools/footage/BackgroundSink.h"
+
+#include <utility>
+
+#include "tools/common/ToolError.h"
+
+namespace orin::footage {
+
+BackgroundSink::BackgroundSink(std::unique_ptr<FrameSink> sink, std::size_t depth)
+    : sink_(std::move(sink)),
+      queue_(
+          [this](OutputFrame& frame) {
+              sink_->write(frame.index, frame.picture, frame.ticks);
+              ++written_;
+          },
+          depth) {}
+
+BackgroundSink::~BackgroundSink() = default;
+
+void BackgroundSink::write(OutputFrame frame) { queue_.push(std::move(frame)); }
+
+void BackgroundSink::finish() {
+    queue_.finish();
+    if (closed_) throw tools::ToolError("the output was closed before it was complete");
+    sink_->finish();
+}
+
+void BackgroundSink::close() {
+    closed_ = true;
+    queue_.close();
+}
+
+void BackgroundSink::abandon() noexcept {
+    if (!sink_->keepsFramesOnFailure()) {
+        close();
+        return;
+    }
+    try {
+        queue_.finish();
+    } catch (...) {
+        // The first failure is the one reported.
+    }
+}
+
+}  // namespace orin::footage
