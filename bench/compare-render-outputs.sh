@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Renders the same runs with two builds of orin-render and compares the
-# outputs byte for byte: PNG folders whole, video files from byte 601 on
-# (a Matroska header holds a random segment UID and the date, so two runs
-# of one build differ in their first 600 bytes). H.264 is compared too; it
-# differs whenever the encoder settings do.
+# outputs: PNG folders by their pixels (every channel, alpha included: the
+# PNG compression settings may differ between builds, the pictures may
+# not), video files byte for byte from byte 601 on (builds before the
+# containers were written bit-exact put a random segment UID and the date
+# in a Matroska header's first 600 bytes). H.264 is compared too; it
+# differs whenever the encoder settings do. PNG pixels are compared with
+# ImageMagick's compare.
 #   bench/compare-render-outputs.sh OLD-orin-render NEW-orin-render H264-CLIP [FRAMES]
 # Each tool uses the plugin built beside it. Exit status 1 when a lossless
 # output differs.
@@ -23,8 +26,15 @@ run() {  # name, then the tool's arguments with OUT for the output
     done
     local a=$work/old-$name b=$work/new-$name
     if [ -d "$a" ]; then
-        if diff -r "$a" "$b" >/dev/null; then echo "same    $name ($(ls "$a" | wc -l) PNG files)"
-        else echo "DIFFERS $name"; status=1; fi
+        local file differing=0 bytes=same
+        for file in "$a"/*.png; do
+            cmp -s "$file" "$b/${file##*/}" && continue
+            bytes=other
+            [ "$(compare -metric AE "$file" "$b/${file##*/}" null: 2>&1)" = 0 ] || differing=$((differing + 1))
+        done
+        [ "$(ls "$a" | wc -l)" = "$(ls "$b" | wc -l)" ] || differing=$((differing + 1))
+        if ((differing == 0)); then echo "same    $name ($(ls "$a" | wc -l) PNG files, $bytes bytes, same pixels)"
+        else echo "DIFFERS $name ($differing PNG files)"; status=1; fi
         return
     fi
     a=$(ls "$work"/old-"$name".*) b=$(ls "$work"/new-"$name".*)
