@@ -47,7 +47,7 @@ while (($#)); do
         --size) size=${2:?--size needs WxH}; shift 2 ;;
         --quick) quick=true; shift ;;
         --render) render=${2:?--render needs a path}; shift 2 ;;
-        -h | --help) sed -n '2,34p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) awk 'NR > 1 { if (!/^#/) exit; sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"; exit 0 ;;
         -*) echo "gallery.sh: unknown option $1" >&2; exit 2 ;;
         *) out_dir=$1; shift ;;
     esac

@@ -40,7 +40,7 @@ while (($#)); do
         --windows-build) windows_build=${2:?}; shift 2 ;;
         --windows-tested) windows_tested=true; shift ;;
         --only) only=${2:?}; shift 2 ;;
-        -h | --help) sed -n '2,26p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) awk 'NR > 1 { if (!/^#/) exit; sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"; exit 0 ;;
         *) echo "package.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
