@@ -39,6 +39,28 @@ TEST(AlphaConversion, ImagesConvertOnceAndKnowTheirForm) {
     EXPECT_EQ(toStraight(straight).pixels, straight.pixels);
 }
 
+// A whole picture converts each channel as the one-channel rule does, for
+// every value at every alpha (red, green and blue each see all 256 values).
+TEST(AlphaConversion, PicturesConvertEveryValueAtEveryAlphaAsOneChannelDoes) {
+    Image premultiplied(256, 256, true);
+    for (int a = 0; a < 256; ++a) {
+        for (int p = 0; p < 256; ++p) {
+            std::uint8_t* pixel = &premultiplied.pixels[(std::size_t(a) * 256 + p) * 4];
+            pixel[0] = std::uint8_t(p), pixel[1] = std::uint8_t(255 - p), pixel[2] = std::uint8_t(p ^ 0x5A);
+            pixel[3] = std::uint8_t(a);
+        }
+    }
+    const Image straight = toStraight(premultiplied);
+    for (std::size_t i = 0; i < straight.pixels.size(); i += 4) {
+        const std::uint8_t a = premultiplied.pixels[i + 3];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint8_t value = premultiplied.pixels[i + c];
+            ASSERT_EQ(straight.pixels[i + c], unpremultiplyChannel(value, a)) << "value " << int(value) << " alpha " << int(a);
+        }
+        ASSERT_EQ(straight.pixels[i + 3], a);
+    }
+}
+
 // c + b * (1 - a), rounded, from premultiplied colour c, or from straight
 // colour premultiplied first; always opaque.
 TEST(LayOverBackground, FollowsTheOverOperatorFromEitherAlphaForm) {
