@@ -7,24 +7,57 @@ namespace orin::live {
 namespace {
 
 constexpr std::uint32_t kMaxFrames = 100000000;
+constexpr std::uint32_t kMaxCameraFps = 1000;
 
 }  // namespace
 
 LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
     LiveOptions options;
     int sources = 0;
+    bool cameraSettings = false, oscHostGiven = false;
+    const auto takeInput = [&](const std::string& v) {
+        if (v.empty()) throw UsageError("--input needs a file, folder or pattern");
+        options.input = v;
+        ++sources;
+    };
     const tools::FlagHandlers withValue = {
-        {"--input",
-         [&](const std::string& v) {
-             if (v.empty()) throw UsageError("--input needs a file, folder or pattern");
-             options.input = v;
-             ++sources;
-         }},
+        {"--input", takeInput},
         {"--camera",
          [&](const std::string& v) {
-             if (v.empty()) throw UsageError("--camera needs a device, e.g. /dev/video0");
+             if (v.empty()) throw UsageError("--camera needs a device or a camera's name (see --camera-list)");
              options.camera = v;
              ++sources;
+         }},
+        {"--camera-size",
+         [&](const std::string& v) {
+             if (!tools::parseFrameSize(v, options.cameraWidth, options.cameraHeight))
+                 throw UsageError("--camera-size needs WIDTHxHEIGHT, got '" + v + "'");
+             cameraSettings = true;
+         }},
+        {"--camera-fps",
+         [&](const std::string& v) {
+             if (!tools::parseWholeNumber(v, kMaxCameraFps, options.cameraFps) || options.cameraFps == 0)
+                 throw UsageError("--camera-fps needs a whole number from 1 to " + std::to_string(kMaxCameraFps) +
+                                  ", got '" + v + "'");
+             cameraSettings = true;
+         }},
+        {"--look",
+         [&](const std::string& v) {
+             if (v.empty()) throw UsageError("--look needs a look file");
+             options.look = v;
+         }},
+        {"--osc-port",
+         [&](const std::string& v) {
+             std::uint32_t port = 0;
+             if (!tools::parseWholeNumber(v, 65535, port))
+                 throw UsageError("--osc-port needs a UDP port from 0 (any free one) to 65535, got '" + v + "'");
+             options.oscPort = std::uint16_t(port);
+         }},
+        {"--osc-host",
+         [&](const std::string& v) {
+             if (v.empty()) throw UsageError("--osc-host needs an address to listen on, e.g. 0.0.0.0");
+             options.oscHost = v;
+             oscHostGiven = true;
          }},
         {"--demo",
          [&](const std::string& v) {
@@ -62,11 +95,15 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
         {"--fixed-step", tools::turnOn(options.fixedStep)},
         {"--wall-clock", tools::turnOn(options.wallClock)},
         {"--no-panel", [&] { options.panelShown = false; }},
+        {"--camera-list", tools::turnOn(options.cameraList)},
         {"--version", tools::turnOn(options.version)},
     };
-    tools::parseFlags(args, withValue, switches);
-    if (options.help || options.version) return options;
-    if (sources > 1) throw UsageError("--input, --camera and --demo exclude each other; give one");
+    // "orin-live clip.mp4" is "orin-live --input clip.mp4".
+    tools::parseFlags(args, withValue, switches, takeInput);
+    if (options.help || options.version || options.cameraList) return options;
+    if (sources > 1) throw UsageError("an input file, --input, --camera and --demo exclude each other; give one");
+    if (cameraSettings && options.camera.empty()) throw UsageError("--camera-size and --camera-fps need --camera");
+    if (oscHostGiven && !options.oscPort) throw UsageError("--osc-host needs --osc-port");
     return options;
 }
 
