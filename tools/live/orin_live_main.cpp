@@ -451,7 +451,7 @@ private:
         o_.camera.clear();
         inputStart_.reset();
         hintPending_ = true;
-        say("input " + input_->source().name());
+        say("now playing " + input_->source().name());
     }
 
     // Said once for each input: an opaque picture under the alpha mask.
