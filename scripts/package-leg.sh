@@ -105,6 +105,9 @@ if [[ -f $deb ]]; then
     libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/orin-petalfall
     docdir=usr/share/doc/orin-petalfall
     expected=("$libdir/Orin_Petalfall.so" "$docdir/copyright" "$docdir/guide.html" "$docdir/changelog.gz")
+    for look in "$repo_root"/looks/*.txt; do
+        expected+=("$docdir/looks/$(basename "$look")")
+    done
     for tool in orin-render orin-live orin-soak; do
         if [[ -f $linux_build/tools/$tool ]]; then
             expected+=("usr/bin/$tool" "usr/share/man/man1/$tool.1.gz")

@@ -3,6 +3,12 @@
 #include <cmath>
 
 namespace orin::live {
+namespace {
+
+// Where the looks are: the source tree's folder, installed beside the guide.
+const std::string kLooksFolder = "looks/ (/usr/share/doc/orin-petalfall/looks/ when installed)";
+
+}  // namespace
 
 bool isOpaque(const host::TexelBlock& picture) {
     if (picture.width == 0 || picture.height == 0) return false;
@@ -22,8 +28,9 @@ std::optional<std::string> opaqueInputHint(const host::TexelBlock& picture, cons
     if (!isOpaque(picture)) return std::nullopt;
     const std::string label = host::ParameterTable::formatValue(*mask, values[mask->index]);
     return "this input has no alpha, and Mask Source is " + label +
-           ": the whole picture counts as the performer. Load a look for opaque footage (looks/spotlit-dancer.txt "
-           "for a figure lit on a dark stage, looks/club-camera.txt for people moving) or set Mask Source to Luma Key";
+           ": the whole picture counts as the performer. Drop a look for opaque footage on the window: "
+           "spotlit-dancer.txt (a figure lit on a dark stage) or club-camera.txt (people moving), in " + kLooksFolder +
+           ", or set Mask Source to Luma Key";
 }
 
 }  // namespace orin::live

@@ -48,7 +48,7 @@ TEST(InputHints, OpaqueFootageUnderTheAlphaMaskIsTold) {
     const auto hint = opaqueInputHint(picture(255, 0), table, {0.5f, 0.0f});
     ASSERT_TRUE(hint.has_value());
     EXPECT_THAT(*hint, HasSubstr("no alpha"));
-    EXPECT_THAT(*hint, HasSubstr("looks/spotlit-dancer.txt"));
+    EXPECT_THAT(*hint, HasSubstr("spotlit-dancer.txt"));
     EXPECT_FALSE(opaqueInputHint(picture(255, 0), table, {0.5f, 1.0f})) << "already keyed by luma";
     EXPECT_FALSE(opaqueInputHint(picture(128, 0), table, {0.5f, 0.0f})) << "footage with a matte";
     EXPECT_FALSE(opaqueInputHint(picture(255, 0), host::ParameterTable(), {})) << "a plugin without the mask";
