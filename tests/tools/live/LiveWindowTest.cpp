@@ -375,6 +375,10 @@ const BadStart kBadStarts[] = {
      "DIR/look.txt:2: parameter Size: 9 is outside its range"},
     {"CameraByAnUnknownName", "EXE --camera 'No Such Camera'", true, "no camera named 'No Such Camera'"},
     {"InputAsAnArgumentThatIsMissing", "EXE DIR/none.mp4", true, "input 'DIR/none.mp4' does not exist"},
+    // An address of no interface of this machine (documentation range): the
+    // socket cannot be bound; nothing is sent anywhere.
+    {"OscHostOfAnotherMachine", "EXE --osc-port 0 --osc-host 192.0.2.1", true,
+     "cannot listen for OSC on 192.0.2.1 port 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveWindowBadStart, ::testing::ValuesIn(kBadStarts),
