@@ -24,9 +24,10 @@ for look in "$repo"/looks/*.txt; do
         failures=$((failures + 1))
     fi
     # "Name = value  # comment" -> "| Name | value |"
+    setting='^[[:space:]]*([^=]*[^=[:space:]])[[:space:]]*=[[:space:]]*(.*[^[:space:]])[[:space:]]*$'
     while IFS= read -r line; do
         line=${line%%#*}
-        [[ $line =~ ^[[:space:]]*([^=]*[^=[:space:]])[[:space:]]*=[[:space:]]*(.*[^[:space:]])[[:space:]]*$ ]] || continue
+        [[ $line =~ $setting ]] || continue
         row="| ${BASH_REMATCH[1]} | ${BASH_REMATCH[2]} |"
         if ! grep -qF -- "$row" "$repo/docs/guide.md"; then
             echo "FAILED: $name sets '${BASH_REMATCH[1]} = ${BASH_REMATCH[2]}', the guide has no row '$row'"

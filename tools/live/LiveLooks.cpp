@@ -60,11 +60,11 @@ bool LiveLooks::save(host::PluginInstance& instance, const std::string& path) {
     const host::ParameterTable& table = instance.host().parameters();
     std::vector<float> values;
     for (std::size_t i = 0; i < table.size(); ++i) values.push_back(instance.parameterValue(std::uint32_t(i)));
-    const std::string text =
-        tools::formatLook(table, values,
-                          {"Orin Petalfall look, saved by " + tools::versionLine("orin-live") + " on " + localTimeText(),
-                           "One 'Name = value' a line; '#' starts a comment. Parameters not named keep their",
-                           "defaults. orin-live --look FILE and orin-render --look FILE take it."});
+    const std::vector<std::string> heading = {
+        "Orin Petalfall look, saved by " + tools::versionLine("orin-live") + " on " + localTimeText(),
+        "One 'Name = value' a line; '#' starts a comment. Parameters not named keep their",
+        "defaults. orin-live --look FILE and orin-render --look FILE take it."};
+    const std::string text = tools::formatLook(table, values, heading);
     try {
         footage::PendingFile file(name);
         {

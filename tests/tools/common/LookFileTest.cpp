@@ -92,7 +92,8 @@ TEST(LookFile, MistakesAreRefusedWithTheirLine) {
         {"Palette = 4\n", "look.txt:1: parameter Palette: option index 4 does not exist"},
         {"Freeze = maybe\n", "look.txt:1: parameter Freeze: 'maybe' is not a switch value"},
         {"Caption = hello\n", "look.txt:1: parameter 'Caption' is a text"},
-        {"Body Tint = 0.3\nSize = 0.1\nBody_Tint = 0.5\n", "look.txt:3: parameter 'Body_Tint' is already set on line 1"},
+        {"Body Tint = 0.3\nSize = 0.1\nBody_Tint = 0.5\n",
+         "look.txt:3: parameter 'Body_Tint' is already set on line 1"},
     };
     for (const auto& c : cases) {
         try {

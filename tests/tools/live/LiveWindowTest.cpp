@@ -285,8 +285,8 @@ TEST_F(LiveWindow, OscMessagesChangeWhatPPrintsAndBadOnesAreToldAndLeft) {
     media::writePng(folder / "still.png", still);
     const std::string send = shellQuoted(OSC_SEND_EXE) + " \"$port\" ";
     const std::string script =
-        "cd " + shellQuoted(folder.path()) + "\n" + liveCommand({"--size", "96x54", "--fixed-step", "--osc-port", "0"}) +
-        " >live.out & tool=$!\n"
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        liveCommand({"--size", "96x54", "--fixed-step", "--osc-port", "0"}) + " >live.out & tool=$!\n"
         "for i in $(seq 300); do\n"
         "  port=$(sed -n 's|^orin-live: OSC remote control on osc.udp://127.0.0.1:\\([0-9]*\\)/$|\\1|p' live.out)\n"
         "  [ -n \"$port\" ] && break; sleep 0.1\n"

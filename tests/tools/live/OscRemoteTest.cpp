@@ -188,7 +188,8 @@ TEST(OscRemote, TheReceiverTakesMessagesOnTheLoopback) {
         OscRemote second("127.0.0.1", remote.port(), nullptr);
         ADD_FAILURE() << "two receivers on one port";
     } catch (const tools::ToolError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("cannot listen for OSC on 127.0.0.1 port " + std::to_string(remote.port())));
+        EXPECT_THAT(error.what(),
+                    HasSubstr("cannot listen for OSC on 127.0.0.1 port " + std::to_string(remote.port())));
     }
 }
 
