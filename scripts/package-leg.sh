@@ -131,7 +131,8 @@ if [[ -f $deb ]]; then
     check "package name and version" "orin-petalfall $version" \
         "$(dpkg-deb -f "$deb" Package Version | cut -d' ' -f2 | xargs)"
     depends=$(dpkg-deb -f "$deb" Depends)
-    if [[ $depends == *libc6* && $depends == *libglew* ]]; then
+    # liblo7: orin-live's OSC remote control.
+    if [[ $depends == *libc6* && $depends == *libglew* && $depends == *liblo7* ]]; then
         pass "dependencies found by dpkg-shlibdeps"
     else
         fail "dependencies found by dpkg-shlibdeps" "Depends: $depends"
