@@ -45,9 +45,9 @@ function(orin_add_header_check)
                                                        ${PROJECT_SOURCE_DIR}/tests/tools/render)
   set(libraries)
   foreach(library orin_ffgl orin_framework orin_pipeline orin_debris orin_diagnostics orin_petalfall orin_host
-                  orin_media orin_media_stills orin_media_video orin_media_camera orin_tools_common orin_footage
-                  orin_footage_camera orin_render_support orin_live_support orin_soak_support orin_bench_options
-                  orin_module_imports orin_version GTest::gmock PkgConfig::SDL2 PkgConfig::IMGUI)
+                  orin_media orin_media_stills orin_media_video orin_media_camera orin_tools_common orin_tools_look
+                  orin_footage orin_footage_camera orin_render_support orin_live_support orin_soak_support
+                  orin_bench_options orin_module_imports orin_version GTest::gmock PkgConfig::SDL2 PkgConfig::IMGUI)
     if(TARGET ${library})
       list(APPEND libraries ${library})
     endif()

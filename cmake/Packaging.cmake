@@ -1,7 +1,8 @@
 # What an installation holds, and the Debian package made from it by CPack's
 # DEB generator (scripts/package.sh): the command-line tools in bin/ with a
 # man page each, the Linux plugin module where the tools look for it, the
-# guide (one HTML file with its pictures), the changelog and the licence;
+# guide (one HTML file with its pictures) with the looks of its recipes, the
+# changelog and the licence;
 # nothing else. Layout in cmake/InstallLayout.cmake.
 
 # Every tool of tools/ that this tree builds (orin-live only once its folder
@@ -70,6 +71,10 @@ add_custom_target(orin_release_docs DEPENDS ${orin_doc_dir}/guide.html ${orin_do
 add_dependencies(orin_package_files orin_release_docs)
 install(FILES ${orin_doc_dir}/guide.html ${orin_doc_dir}/changelog.gz DESTINATION ${ORIN_INSTALL_DOCDIR} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${ORIN_INSTALL_DOCDIR} RENAME copyright)
+# The looks the guide's recipes are made of, beside the guide, for
+# orin-live and orin-render --look.
+file(GLOB orin_looks CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/looks/*.txt)
+install(FILES ${orin_looks} DESTINATION ${ORIN_INSTALL_DOCDIR}/looks)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orin-petalfall)

@@ -1,5 +1,9 @@
 #include "media/VideoInput.h"
 
+extern "C" {
+#include <libavutil/dict.h>
+}
+
 #include <fstream>
 
 #include "media/Image.h"
@@ -22,11 +26,14 @@ bool startsWithIsoBox(const std::string& path) {
 
 }  // namespace
 
-VideoInput openVideoInput(const std::string& path, const AVInputFormat* device) {
+VideoInput openVideoInput(const std::string& path, const AVInputFormat* device, const DeviceOptions& options) {
     ffmpeg::captureLibraryLog();
     ffmpeg::takeLastLibraryError();
     AVFormatContext* opened = nullptr;
-    int status = avformat_open_input(&opened, path.c_str(), device, nullptr);
+    AVDictionary* settings = nullptr;
+    for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
+    int status = avformat_open_input(&opened, path.c_str(), device, &settings);
+    av_dict_free(&settings);
     if (status < 0 && device)
         throw MediaError("cannot open camera '" + path + "': " + ffmpeg::withLibraryWords(ffmpeg::errorText(status)));
     if (status < 0) {

@@ -30,7 +30,8 @@ const AVCodec* decoderFor(const AVStream& stream) {
 
 }  // namespace
 
-VideoReader::VideoReader(const std::string& path, const AVInputFormat* device) : path_(path), device_(device) {
+VideoReader::VideoReader(const std::string& path, const AVInputFormat* device, DeviceOptions options)
+    : path_(path), device_(device), options_(std::move(options)) {
     open();
 }
 
@@ -48,7 +49,7 @@ void VideoReader::restart() {
 }
 
 void VideoReader::open() {
-    VideoInput input = openVideoInput(path_, device_);
+    VideoInput input = openVideoInput(path_, device_, options_);
     format_ = std::move(input.format);
     stream_ = input.stream;
     const AVStream& stream = *format_->streams[stream_];

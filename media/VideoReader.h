@@ -13,6 +13,7 @@
 
 #include "media/FFmpegSupport.h"
 #include "media/Image.h"
+#include "media/VideoInput.h"
 
 namespace orin::media {
 
@@ -28,9 +29,11 @@ class VideoReader {
 public:
     // Opens the file, its best video stream and its decoder. With `device`,
     // a demuxer of FFmpeg's device layer (media/CameraInput.h makes one),
-    // `path` names a capture device (a camera), whose stream has no end.
+    // `path` names a capture device (a camera), whose stream has no end,
+    // opened with `options` (its size, its rate).
     // Throws MediaError naming the file or camera and the cause.
-    explicit VideoReader(const std::string& path, const AVInputFormat* device = nullptr);
+    explicit VideoReader(const std::string& path, const AVInputFormat* device = nullptr,
+                         DeviceOptions options = {});
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
@@ -72,6 +75,7 @@ private:
 
     std::string path_;
     const AVInputFormat* device_ = nullptr;  // set for capture devices
+    DeviceOptions options_;
     ffmpeg::InputFormat format_;
     ffmpeg::CodecContext decoder_;
     ffmpeg::Packet packet_;

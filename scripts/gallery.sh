@@ -460,9 +460,10 @@ layout "$out_dir/what-you-see.png" PNG8 "What you will see: a dancer on a dark s
     "Kept: Motion Mode: Motion (the stage stands still)" "$work/t3.png"
 sheets=$((sheets + 1))
 
+# The recipes are the looks shipped in looks/: what the guide shows is what
+# a look file loads.
 # Recipe 1: a matted dancer, over another clip on the layer below.
-recipe_matted=(--param Palette=Pink --param Size=0.1 --param Density=0.6 --param Glow=0.8 --param Body_Tint=0.5
-    --param "Material=Leaf Paper" --param Debris=0.5)
+recipe_matted=(--look "$repo_root/looks/matted-dancer.txt")
 folder=$(run_folder "$still" "${recipe_matted[@]}")
 tile "$performer/$(frame_name "$still")" "$work/t0.png"
 tile "$folder/$(frame_name "$still")" "$work/t1.png"
@@ -472,8 +473,7 @@ layout "$out_dir/recipe-matted.png" PNG8 "A matted dancer (Mask Source: Alpha)" 
 sheets=$((sheets + 1))
 
 # Recipe 2: the stage, with the key too low and right.
-recipe_stage=(--param "Mask_Source=Luma Key" --param Palette=Gold --param Density=0.55 --param Glow=0.7
-    --param Body_Tint=0.5)
+recipe_stage=(--look "$repo_root/looks/spotlit-dancer.txt")
 low_key=$(run_folder "$still" "${stage_args[@]}" "${recipe_stage[@]}" --param Luma_Key=0.12)
 right_key=$(run_folder "$still" "${stage_args[@]}" "${recipe_stage[@]}" --param Luma_Key=0.25)
 tile "$clip" "$work/t0.png"
@@ -486,10 +486,9 @@ layout "$out_dir/recipe-stage.png" PNG8 "A dancer under a spot on a dark stage (
 sheets=$((sheets + 1))
 
 # Recipe 3: the club camera, without and with Motion Mode.
-recipe_club=(--param Palette=Cyan --param Density=0.6 --param Body_Tint=0.4 --param Motion_Sens=0.5
-    --param Motion_Decay=0.9)
-whole=$(run_folder "$still" "${club_args[@]}" "${recipe_club[@]}")
-moving=$(run_folder "$still" "${club_args[@]}" "${recipe_club[@]}" --param Motion_Mode=Motion)
+recipe_club=(--look "$repo_root/looks/club-camera.txt")
+whole=$(run_folder "$still" "${club_args[@]}" "${recipe_club[@]}" --param "Motion_Mode=No Motion")
+moving=$(run_folder "$still" "${club_args[@]}" "${recipe_club[@]}")
 tile "$work/scene-club/$(frame_name "$still")" "$work/t0.png"
 tile "$whole/$(frame_name "$still")" "$work/t1.png"
 tile "$moving/$(frame_name "$still")" "$work/t2.png"

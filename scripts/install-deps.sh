@@ -15,8 +15,9 @@ orin_linux_packages=(
     libjpeg62-turbo-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev zlib1g-dev
     # orin-live: its window and GL context (SDL2), the parameter panel (Dear
     # ImGui with its SDL2 and OpenGL3 back-ends), cameras (FFmpeg's device
-    # layer); its tests run it on a virtual X display and send it keys
-    libsdl2-dev libimgui-dev libavdevice-dev xvfb xauth xdotool libglx-mesa0
+    # layer), OSC remote control (liblo); its tests run it on a virtual X
+    # display and send it keys
+    libsdl2-dev libimgui-dev libavdevice-dev liblo-dev xvfb xauth xdotool libglx-mesa0
     # the docs tests compare the tiles of the guide's pictures (ImageMagick)
     imagemagick
 )

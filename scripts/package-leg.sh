@@ -105,6 +105,9 @@ if [[ -f $deb ]]; then
     libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/orin-petalfall
     docdir=usr/share/doc/orin-petalfall
     expected=("$libdir/Orin_Petalfall.so" "$docdir/copyright" "$docdir/guide.html" "$docdir/changelog.gz")
+    for look in "$repo_root"/looks/*.txt; do
+        expected+=("$docdir/looks/$(basename "$look")")
+    done
     for tool in orin-render orin-live orin-soak; do
         if [[ -f $linux_build/tools/$tool ]]; then
             expected+=("usr/bin/$tool" "usr/share/man/man1/$tool.1.gz")
@@ -128,7 +131,8 @@ if [[ -f $deb ]]; then
     check "package name and version" "orin-petalfall $version" \
         "$(dpkg-deb -f "$deb" Package Version | cut -d' ' -f2 | xargs)"
     depends=$(dpkg-deb -f "$deb" Depends)
-    if [[ $depends == *libc6* && $depends == *libglew* ]]; then
+    # liblo7: orin-live's OSC remote control.
+    if [[ $depends == *libc6* && $depends == *libglew* && $depends == *liblo7* ]]; then
         pass "dependencies found by dpkg-shlibdeps"
     else
         fail "dependencies found by dpkg-shlibdeps" "Depends: $depends"

@@ -2,7 +2,8 @@
 
 namespace orin::tools {
 
-void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches) {
+void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches,
+                const BareHandler& bare) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::string value;
@@ -21,6 +22,10 @@ void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withVa
         auto handler = withValue.find(flag);
         if (handler == withValue.end()) {
             if (flag.rfind("-", 0) == 0) throw UsageError("unknown option '" + flag + "'");
+            if (bare) {
+                bare(args[i]);
+                continue;
+            }
             throw UsageError("unexpected argument '" + flag + "' (options start with --)");
         }
         if (!inlineValue) {

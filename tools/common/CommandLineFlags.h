@@ -48,9 +48,13 @@ std::optional<int> parseCommandLine(const char* tool, int argc, char** argv, Par
     return std::nullopt;
 }
 
+// A handler for an argument that is no flag (a file name, "orin-live clip.mp4").
+using BareHandler = std::function<void(const std::string&)>;
+
 // Calls the handler of every flag in `args` in order. Throws UsageError for
-// an unknown flag, a bare argument, a switch given a value or a flag
-// without one.
-void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches);
+// an unknown flag, a bare argument (unless `bare` takes it), a switch given a
+// value or a flag without one.
+void parseFlags(const std::vector<std::string>& args, const FlagHandlers& withValue, const SwitchHandlers& switches,
+                const BareHandler& bare = nullptr);
 
 }  // namespace orin::tools

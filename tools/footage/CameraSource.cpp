@@ -8,7 +8,7 @@ namespace {
 
 class CameraSource : public FrameSource {
 public:
-    explicit CameraSource(const std::string& device) : reader_(media::openCamera(device)) {}
+    CameraSource(const std::string& device, const media::CameraMode& mode) : reader_(media::openCamera(device, mode)) {}
     std::uint32_t width() const override { return reader_->width(); }
     std::uint32_t height() const override { return reader_->height(); }
     std::size_t frameCount() const override { return kEndless; }
@@ -30,8 +30,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> openCameraSource(const std::string& device) {
-    return std::make_unique<CameraSource>(device);
+std::unique_ptr<FrameSource> openCameraSource(const std::string& device, const media::CameraMode& mode) {
+    return std::make_unique<CameraSource>(device, mode);
 }
 
 }  // namespace orin::footage

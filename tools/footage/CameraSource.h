@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "media/CameraInput.h"
 #include "tools/footage/FrameSource.h"
 
 namespace orin::footage {
 
-// Opens the capture device (e.g. /dev/video0) at its own size and rate; it
-// never ends (next() waits for the camera's next picture). Throws
-// media::MediaError naming the device and the cause.
-std::unique_ptr<FrameSource> openCameraSource(const std::string& device);
+// Opens the capture device (e.g. /dev/video0) at the mode asked, else its
+// own size and rate; it never ends (next() waits for the camera's next
+// picture). Throws media::MediaError naming the device and the cause.
+std::unique_ptr<FrameSource> openCameraSource(const std::string& device, const media::CameraMode& mode = {});
 
 }  // namespace orin::footage

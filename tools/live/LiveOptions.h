@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,16 @@ using tools::UsageError;
 
 struct LiveOptions {
     std::string input;                              // a video file or still pictures (file, folder, glob)
-    std::string camera;                             // a capture device, e.g. /dev/video0
+    std::string camera;                             // a capture device (/dev/video0) or a camera's name
+    std::uint32_t cameraWidth = 0, cameraHeight = 0;  // --camera-size; 0: the camera's own
+    std::uint32_t cameraFps = 0;                      // --camera-fps; 0: the camera's own
+    bool cameraList = false;                          // --camera-list: print the cameras and exit
     media::DemoKind demo = media::DemoKind::Alpha;  // without input or camera
     std::vector<tools::ParameterAssignment> parameters;
+    std::string look;  // a look file, applied before the --param values
+    // OSC remote control: the UDP port (0: any free one), off without it.
+    std::optional<std::uint16_t> oscPort;
+    std::string oscHost = "127.0.0.1";  // the address it listens on
     std::uint32_t width = 960, height = 540;
     bool sizeGiven = false;  // without --size, the input's size
     std::string pluginPath;  // empty: the module built with the tool

@@ -1,5 +1,6 @@
 #include "tools/live/LiveSource.h"
 
+#include "tools/footage/CameraList.h"
 #include "tools/footage/CameraSource.h"
 #include "tools/live/LiveClock.h"
 
@@ -21,9 +22,13 @@ constexpr std::size_t kClockPerformerDepth = 1;
 
 std::unique_ptr<TimedPlayback> openLiveSource(const LiveOptions& options, std::uint32_t width, std::uint32_t height,
                                               bool exact) {
-    if (!options.camera.empty())
-        return std::make_unique<TimedPlayback>(footage::openCameraSource(options.camera), Pacing::Newest,
-                                               kCameraDepth);
+    if (!options.camera.empty()) {
+        const media::CameraMode mode{options.cameraWidth, options.cameraHeight, options.cameraFps};
+        const std::string device = footage::cameraDevice(
+            options.camera, options.camera.find('/') == std::string::npos ? footage::listCameras()
+                                                                          : std::vector<footage::CameraInfo>());
+        return std::make_unique<TimedPlayback>(footage::openCameraSource(device, mode), Pacing::Newest, kCameraDepth);
+    }
     footage::FootageRequest request;
     request.input = options.input;
     request.demo = options.demo;

@@ -4,15 +4,16 @@
 
 namespace orin::live {
 
-std::string timestampedName(const std::tm& localTime, const std::string& extension) {
+std::string timestampedName(const std::tm& localTime, const std::string& extension, const std::string& prefix) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &localTime);
-    return std::string("orin-live-") + stamp + extension;
+    return prefix + stamp + extension;
 }
 
 std::string freeTimestampedName(const std::tm& localTime, const std::string& extension,
-                                const std::function<bool(const std::string&)>& taken) {
-    const std::string name = timestampedName(localTime, extension);
+                                const std::function<bool(const std::string&)>& taken,
+                                const std::string& prefix) {
+    const std::string name = timestampedName(localTime, extension, prefix);
     if (!taken(name)) return name;
     const std::string stem = name.substr(0, name.size() - extension.size());
     for (int n = 2;; ++n) {
@@ -21,14 +22,17 @@ std::string freeTimestampedName(const std::tm& localTime, const std::string& ext
     }
 }
 
-std::string newOutputName(const std::string& extension) {
+std::string newOutputName(const std::string& extension, const std::string& prefix) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return freeTimestampedName(local, extension, [](const std::string& name) {
-        std::error_code error;
-        return std::filesystem::exists(name, error);
-    });
+    return freeTimestampedName(
+        local, extension,
+        [](const std::string& name) {
+            std::error_code error;
+            return std::filesystem::exists(name, error);
+        },
+        prefix);
 }
 
 }  // namespace orin::live

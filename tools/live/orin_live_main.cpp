@@ -19,13 +19,18 @@
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/EffectClock.h"
+#include "tools/common/LookFile.h"
 #include "tools/common/PluginPath.h"
 #include "tools/common/ToolError.h"
+#include "tools/footage/CameraList.h"
 #include "tools/live/FitViewport.h"
+#include "tools/live/InputHints.h"
 #include "tools/live/LiveClock.h"
+#include "tools/live/LiveLooks.h"
 #include "tools/live/LiveOptions.h"
 #include "tools/live/LiveSource.h"
 #include "tools/live/LiveWindow.h"
+#include "tools/live/OscRemote.h"
 #include "tools/live/OutputNames.h"
 #include "tools/live/ParameterControls.h"
 #include "tools/live/ParameterPanel.h"
@@ -112,6 +117,11 @@ public:
         width_ = o_.sizeGiven ? o_.width : kDefaultWidth;
         height_ = o_.sizeGiven ? o_.height : kDefaultHeight;
         input_ = openLiveSource(o_, width_, height_, o_.fixedStep);
+        if (o_.cameraWidth && (input_->source().width() != o_.cameraWidth ||
+                               input_->source().height() != o_.cameraHeight))
+            warn("the camera gives " + std::to_string(input_->source().width()) + "x" +
+                 std::to_string(input_->source().height()) + ", not the " + std::to_string(o_.cameraWidth) + "x" +
+                 std::to_string(o_.cameraHeight) + " asked (see --camera-list)");
         if (!o_.sizeGiven && (!o_.input.empty() || !o_.camera.empty())) {
             width_ = input_->source().width();
             height_ = input_->source().height();
@@ -124,6 +134,10 @@ public:
         orin::tools::useEffectClock(o_.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
         host_ = PluginHost::open(pluginPath, gl_.get(), StateCheck::EveryCall);
         instance_ = host_->instantiate(width_, height_);
+        if (!o_.look.empty()) {
+            applyLookFile(*instance_, o_.look);
+            looks_.adopt(o_.look);
+        }
         for (const auto& assignment : o_.parameters) instance_->setParameterFromText(assignment.name, assignment.value);
         target_ = std::make_unique<HostFramebuffer>(width_, height_);
         readback_ = std::make_unique<PixelReadback>(width_, height_);
@@ -132,6 +146,7 @@ public:
         if (!gl_->debugLog().noErrorsSinceClear())
             throw ToolError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
         window_->show();
+        if (o_.oscPort) startRemote();
     }
 
     void run() {
@@ -195,8 +210,10 @@ private:
     // The source's texels for the host time into the input texture, when
     // it has new ones (a texture of another size is made anew).
     void updateInput(double seconds) {
-        const TexelBlock* texels = input_->texelsAt(seconds);
+        if (!inputStart_) inputStart_ = seconds;
+        const TexelBlock* texels = input_->texelsAt(seconds - *inputStart_);
         if (!texels) return;
+        if (hintPending_) hintOpaqueInput(*texels);
         if (texture_ && texture_->width() == texels->width && texture_->height() == texels->height)
             texture_->update(*texels);
         else
@@ -242,10 +259,17 @@ private:
             handleEvent(event, clock);
             any = true;
         }
+        if (remote_ && applyRemote(clock)) any = true;
         return any;
     }
 
     void handleEvent(const SDL_Event& event, LiveClock& clock) {
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+            const std::string path = event.drop.file ? event.drop.file : "";
+            SDL_free(event.drop.file);
+            if (event.type == SDL_DROPFILE) onDrop(path);
+            return;
+        }
         if (panel_->handle(event)) return;
         if (event.type == SDL_QUIT) quit_ = true;
         // A held arrow key steps on; a held toggle does not flip to and fro.
@@ -278,6 +302,8 @@ private:
             case SDLK_h: panelShown_ = !panelShown_; break;
             case SDLK_p: printCommandLine(); break;
             case SDLK_s: saveOutput(); break;
+            case SDLK_l: looks_.save(*instance_); break;
+            case SDLK_F5: looks_.reload(*instance_); break;
             case SDLK_r:
                 if (recorder_.active())
                     stopRecording();
@@ -378,6 +404,107 @@ private:
         std::fflush(stdout);
     }
 
+    // --- Looks, inputs while running, OSC remote control ---
+
+    // What the window tells a person: for now its standard output and
+    // error, one "orin-live:" line each.
+    static void say(const std::string& text) {
+        std::printf("orin-live: %s\n", text.c_str());
+        std::fflush(stdout);
+    }
+    static void warn(const std::string& text) { std::fprintf(stderr, "orin-live: %s\n", text.c_str()); }
+
+    void startRemote() {
+        remote_ = std::make_unique<OscRemote>(o_.oscHost, *o_.oscPort, [] {
+            // Wakes a paused window waiting for events (thread-safe in SDL).
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
+        say("OSC remote control on osc.udp://" + remote_->host() + ":" + std::to_string(remote_->port()) + "/");
+    }
+
+    // A look file dropped on the window is loaded; anything else becomes
+    // the input.
+    void onDrop(const std::string& path) {
+        if (orin::tools::isLookFileName(path))
+            looks_.load(*instance_, path);
+        else
+            switchInput(path);
+    }
+
+    // Plays another video, picture or folder from the next frame on, from
+    // its start; one that cannot be opened leaves the input as it was.
+    void switchInput(const std::string& path) {
+        LiveOptions asked = o_;
+        asked.input = path;
+        asked.camera.clear();
+        std::unique_ptr<orin::footage::TimedPlayback> next;
+        try {
+            next = openLiveSource(asked, width_, height_, o_.fixedStep);
+        } catch (const std::exception& error) {
+            warn("input not changed (still " + input_->source().name() + "): " + error.what());
+            return;
+        }
+        input_ = std::move(next);
+        o_.input = path;
+        o_.camera.clear();
+        inputStart_.reset();
+        hintPending_ = true;
+        say("now playing " + input_->source().name());
+    }
+
+    // Said once for each input: an opaque picture under the alpha mask.
+    void hintOpaqueInput(const TexelBlock& texels) {
+        hintPending_ = false;
+        std::vector<float> values;
+        for (std::size_t i = 0; i < host_->parameters().size(); ++i)
+            values.push_back(instance_->parameterValue(std::uint32_t(i)));
+        if (const auto hint = opaqueInputHint(texels, host_->parameters(), values)) say(*hint);
+    }
+
+    // What OSC messages asked for since the last frame; a message that
+    // cannot be used is told and left. Whether there was any.
+    bool applyRemote(LiveClock& clock) {
+        const std::vector<RemoteCommand> commands = remote_->take();
+        for (const RemoteCommand& command : commands) {
+            switch (command.kind) {
+                case RemoteCommand::Kind::Parameter: setRemoteParameter(command); break;
+                case RemoteCommand::Kind::Look: looks_.load(*instance_, command.value); break;
+                case RemoteCommand::Kind::Input: switchInput(command.value); break;
+                case RemoteCommand::Kind::Pause:
+                    if (command.flag < 0 || (command.flag == 1) != clock.paused())
+                        clock.togglePause(monotonicSeconds());
+                    break;
+                case RemoteCommand::Kind::Record:
+                    if (recorder_.active() && command.flag != 1)
+                        stopRecording();
+                    else if (!recorder_.active() && command.flag != 0)
+                        startRecording();
+                    break;
+                case RemoteCommand::Kind::Problem: warn("OSC message ignored: " + command.value); break;
+            }
+        }
+        return !commands.empty();
+    }
+
+    void setRemoteParameter(const RemoteCommand& command) {
+        const ParameterTable& table = host_->parameters();
+        const ParameterInfo* parameter = table.tryFind(command.name);
+        if (!parameter) {
+            warn("OSC message ignored: no parameter '" + command.name + "' (orin-render --list-params lists them)");
+            return;
+        }
+        try {
+            const float value = ParameterTable::parseValue(*parameter, command.value);
+            instance_->setParameter(parameter->index, value);
+            const std::string& shown = parameter->displayName.empty() ? parameter->name : parameter->displayName;
+            say(shown + " = " + ParameterTable::formatValue(*parameter, value));
+        } catch (const std::exception& error) {
+            warn("OSC message ignored: " + std::string(error.what()));
+        }
+    }
+
     LiveOptions o_;
     std::uint32_t width_ = 0, height_ = 0;
     std::size_t selected_ = 0;
@@ -396,6 +523,10 @@ private:
     std::optional<InputTexture> texture_;
     std::unique_ptr<ImGuiLayer> panel_;
     Recorder recorder_;
+    LiveLooks looks_{say, warn};
+    std::optional<double> inputStart_;  // host time of the current input's first frame
+    bool hintPending_ = true;           // the opaque-input hint not yet considered for this input
+    std::unique_ptr<OscRemote> remote_;  // stopped first: nothing it queued is used after the window goes
 };
 
 }  // namespace
@@ -405,6 +536,10 @@ int main(int argc, char** argv) {
     if (const auto status =
             orin::tools::parseCommandLine("orin-live", argc, argv, parseLiveOptions, liveUsage, options))
         return *status;
+    if (options.cameraList) {
+        std::fputs(orin::footage::describeCameras(orin::footage::listCameras()).c_str(), stdout);
+        return 0;
+    }
     try {
         Session session(std::move(options));
         session.open();

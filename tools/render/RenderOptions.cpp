@@ -108,6 +108,11 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"--background", [&](const std::string& v) { options.background = parseColour(v); }},
         {"--bpm", [&](const std::string& v) { options.bpm = parsePositive("--bpm", v, 999); }},
         {"--param", [&](const std::string& v) { options.parameters.push_back(parseParameterAssignment(v)); }},
+        {"--look",
+         [&](const std::string& v) {
+             if (v.empty()) throw UsageError("--look needs a look file");
+             options.look = v;
+         }},
         {"--input", [&](const std::string& v) { options.input = v; }},
         {"--demo",
          [&](const std::string& v) {
@@ -168,6 +173,9 @@ usage: orin-render --out DIR|FILE [options]
   --param Name=value   set a parameter, repeatable. Name as registered (Body_Tint)
                        or its display name ("Body Tint"); option parameters take a
                        label (Palette=Gold) or an index (Palette=1)
+  --look FILE          set the parameters a look file names (as orin-live
+                       saves it: one "Name = value" a line); the others keep
+                       their defaults, and --param values apply after it
   --input PATH         footage: a video file (any container and codec FFmpeg
                        reads), or still pictures (PNG of any kind, JPEG): one
                        file, a folder or a glob, sorted by name, looped if
@@ -191,7 +199,8 @@ Every frame is rendered at its own time (above), so a render does not depend
 on how fast the machine is, and the same command gives the same bytes.
 
 Exit status: 0 done, 1 error (no video file; in a folder nothing or only
-some frames written), 2 bad command line (an unknown parameter or value
+some frames written; a look file that cannot be read or used, named with
+its line), 2 bad command line (an unknown parameter or value
 included), 128 + signal when interrupted.
 )";
 }

@@ -38,6 +38,7 @@ struct RenderOptions {
     bool quiet = false;
     double bpm = 120.0;
     std::vector<ParameterAssignment> parameters;
+    std::string look;   // a look file, applied before the --param values
     std::string input;  // still folder, glob or file, or a video file; empty: the demo performer
     media::DemoKind demo = media::DemoKind::Alpha;
     Padding padding;

@@ -18,6 +18,7 @@
 #include "tools/common/BarPhase.h"
 #include "tools/common/CommandLineFlags.h"
 #include "tools/common/EffectClock.h"
+#include "tools/common/LookFile.h"
 #include "tools/common/PluginPath.h"
 #include "tools/common/ToolError.h"
 #include "tools/footage/BackgroundSink.h"
@@ -113,6 +114,12 @@ struct Job {
     std::unique_ptr<BackgroundSink> output;
 };
 
+// The values a look file names; the others stay at their defaults.
+void applyLook(PluginInstance& instance, const ParameterTable& table, const std::string& path) {
+    for (const orin::tools::LookValue& set : orin::tools::readLookFile(path, table))
+        instance.setParameter(set.index, set.value);
+}
+
 // Everything before the first frame. Throws.
 void prepare(Job& job) {
     RenderOptions& o = job.options;
@@ -143,6 +150,7 @@ void prepare(Job& job) {
     job.host = PluginHost::open(pluginPath, job.gl.get(), StateCheck::EveryCall);
     job.instance = job.host->instantiate(job.width, job.height);
     if (o.listParameters) return;
+    if (!o.look.empty()) applyLook(*job.instance, job.host->parameters(), o.look);
     for (const ParameterAssignment& assignment : o.parameters)
         job.instance->setParameterFromText(assignment.name, assignment.value);
     SinkSettings sink;

@@ -40,6 +40,25 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(plain.frames, 0u) << "without --frames the window stays until closed";
 
     EXPECT_EQ(parseLiveOptions({"--camera", "/dev/video0"}).camera, "/dev/video0");
+    const LiveOptions camera =
+        parseLiveOptions({"--camera", "Integrated Camera", "--camera-size", "1280x720", "--camera-fps=30"});
+    EXPECT_EQ(camera.camera, "Integrated Camera");
+    EXPECT_EQ(camera.cameraWidth, 1280u);
+    EXPECT_EQ(camera.cameraHeight, 720u);
+    EXPECT_EQ(camera.cameraFps, 30u);
+    EXPECT_TRUE(parseLiveOptions({"--camera-list"}).cameraList);
+    // A bare argument is the input, wherever it stands.
+    const LiveOptions bare = parseLiveOptions({"--fixed-step", "clip.mp4", "--size", "320x180"});
+    EXPECT_EQ(bare.input, "clip.mp4");
+    EXPECT_TRUE(bare.fixedStep);
+    const LiveOptions remote = parseLiveOptions({"--look", "a.txt", "--osc-port", "9000", "--osc-host", "0.0.0.0"});
+    EXPECT_EQ(remote.look, "a.txt");
+    ASSERT_TRUE(remote.oscPort.has_value());
+    EXPECT_EQ(*remote.oscPort, 9000);
+    EXPECT_EQ(remote.oscHost, "0.0.0.0");
+    EXPECT_FALSE(plain.oscPort.has_value()) << "no OSC without --osc-port";
+    EXPECT_EQ(plain.oscHost, "127.0.0.1") << "OSC listens on the loopback unless told";
+    EXPECT_EQ(*parseLiveOptions({"--osc-port", "0"}).oscPort, 0) << "0: any free port";
     EXPECT_EQ(parseLiveOptions({"--demo", "luma"}).demo, media::DemoKind::Luma);
     EXPECT_TRUE(parseLiveOptions({"--input", "a", "--camera", "b", "--help"}).help) << "help wins over mistakes";
     EXPECT_TRUE(parseLiveOptions({"--input", "a", "--camera", "b", "--version"}).version);
@@ -62,7 +81,15 @@ TEST(LiveOptions, MistakesAreRefusedWithTheirCause) {
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--fixed-step=1"}, "--fixed-step takes no value"},
         {{"--out", "x"}, "unknown option '--out'"},
-        {{"clip.mp4"}, "unexpected argument"},
+        {{"clip.mp4", "other.mp4"}, "exclude each other"},
+        {{"clip.mp4", "--camera", "/dev/video0"}, "exclude each other"},
+        {{"--camera-size", "640x480"}, "need --camera"},
+        {{"--camera", "/dev/video0", "--camera-size", "640"}, "--camera-size needs WIDTHxHEIGHT"},
+        {{"--camera", "/dev/video0", "--camera-fps", "0"}, "--camera-fps needs a whole number"},
+        {{"--look", ""}, "--look needs a look file"},
+        {{"--osc-port", "65536"}, "--osc-port needs a UDP port"},
+        {{"--osc-port", "x"}, "--osc-port needs a UDP port"},
+        {{"--osc-host", "0.0.0.0"}, "--osc-host needs --osc-port"},
     };
     for (const auto& c : cases) {
         try {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
 
 #include <gmock/gmock.h>
@@ -232,6 +233,99 @@ TEST_F(LiveWindow, ARecordingHoldsEveryShownFrameAtThirtyASecondWithAFixedStep) 
     for (std::size_t i = 0; i < seconds.size(); ++i) EXPECT_NEAR(seconds[i], double(i) / 30.0, 0.5e-3) << i;
 }
 
+// The orin-render command a P line prints, run here into the folder `out`
+// for `frames` frames (a later --out replaces the one printed).
+std::string renderPrinted(const std::string& line, const std::string& out, int frames) {
+    return shellQuoted(ORIN_RENDER_EXE) + line.substr(std::string("orin-render").size()) + " --frames " +
+           std::to_string(frames) + " --quiet --out " + shellQuoted(out);
+}
+
+TEST_F(LiveWindow, ALookSavedLiveLoadsAgainAndRendersTheSameFramesOffline) {
+    // Started from a look; Right: Palette Gold -> Cyan; Down, Left: Size
+    // down a step; L saves the look; Up, Right: Palette -> Purple; F5 loads
+    // the saved look again (Cyan); P prints; Q quits.
+    std::ofstream(folder / "start.txt") << "# where the show starts\nPalette = Gold\nDebris = 0\n";
+    const std::string script =
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        startAndFindWindow({"--size", "96x54", "--fixed-step", "--demo", "luma", "--look", "start.txt"}) +
+        "xdotool windowfocus --sync \"$window\" key --delay 100 Right Down Left l Up Right F5 p q\n"
+        "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> saved = linesStartingWith(r.out, "orin-live: look saved to ");
+    ASSERT_THAT(saved, SizeIs(1)) << r.out << r.err;
+    const std::string look = saved[0].substr(std::string("orin-live: look saved to ").size());
+    EXPECT_THAT(look, ::testing::MatchesRegex("orin-look-[0-9]{8}-[0-9]{6}\\.txt"));
+    const std::string text = readFile(folder / look);
+    EXPECT_THAT(text, HasSubstr("\nPalette = Cyan "));
+    EXPECT_THAT(text, HasSubstr("\nSize = 0.076 "));
+    EXPECT_THAT(text, HasSubstr("\nMask Source = Alpha (OrinAlpha) ")) << "every parameter is saved";
+    EXPECT_THAT(linesStartingWith(r.out, "orin-live: look " + look + " loaded"), SizeIs(1)) << r.out;
+
+    const std::vector<std::string> lines = linesStartingWith(r.out, "orin-render");
+    ASSERT_THAT(lines, SizeIs(1)) << r.out;
+    EXPECT_THAT(lines[0], HasSubstr("--param Palette=Cyan --param Size=0.076 --param Debris=0")) << "F5 went back";
+
+    // The saved look and the printed line render the same frames.
+    const ToolRun byLook = runShell(shellQuoted(ORIN_RENDER_EXE) + " --demo luma --size 96x54 --frames 2 --quiet" +
+                                        " --look " + shellQuoted(folder / look) + " --out " +
+                                        shellQuoted(folder / "by-look"),
+                                    folder.path());
+    ASSERT_EQ(byLook.status, 0) << byLook.err;
+    const ToolRun byLine = runShell(renderPrinted(lines[0], folder / "by-line", 2), folder.path());
+    ASSERT_EQ(byLine.status, 0) << byLine.err;
+    const std::string frame = readFile(folder / "by-look/frame_0001.png");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(frame == readFile(folder / "by-line/frame_0001.png")) << "the look renders otherwise than P's line";
+}
+
+TEST_F(LiveWindow, OscMessagesChangeWhatPPrintsAndBadOnesAreToldAndLeft) {
+    media::Image still(32, 18, false);
+    for (std::size_t p = 0; p < still.pixels.size(); ++p) still.pixels[p] = p % 4 == 3 ? 255 : 90;
+    media::writePng(folder / "still.png", still);
+    const std::string send = shellQuoted(OSC_SEND_EXE) + " \"$port\" ";
+    const std::string script =
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        liveCommand({"--size", "96x54", "--fixed-step", "--osc-port", "0"}) + " >live.out & tool=$!\n"
+        "for i in $(seq 300); do\n"
+        "  port=$(sed -n 's|^orin-live: OSC remote control on osc.udp://127.0.0.1:\\([0-9]*\\)/$|\\1|p' live.out)\n"
+        "  [ -n \"$port\" ] && break; sleep 0.1\n"
+        "done\n"
+        "window=$(xdotool search --onlyvisible --name orin-live | head -n 1)\n" +
+        // An opaque picture under the alpha mask: the hint (waited for, as
+        // the mask set below would make it needless); then a file that is
+        // not there leaves the picture playing.
+        send + "/orin/input s:still.png\n" +
+        "for i in $(seq 300); do grep -q 'has no alpha' live.out && break; sleep 0.1; done\n" + send +
+        "/orin/input s:none.mp4\n" +
+        send + "/orin/param/Palette s:Gold\n" + send + "/orin/param/body-tint f:0.25\n" + send +
+        "/orin/param/Mask_Source i:1\n" +
+        // Four that cannot be used, and a look that is not there.
+        send + "/orin/param/Size f:5\n" + send + "/orin/param/Nope f:1\n" + send + "/orin/param/Size b:xyzw\n" +
+        send + "/orin/quit\n" + send + "/orin/look s:missing.txt\n" +
+        send + "/orin/record i:1; sleep 1; " + send + "/orin/record i:0; sleep 1\n"
+        "xdotool windowfocus --sync \"$window\" key p q\n"
+        "wait $tool; status=$?; cat live.out; exit $status\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const std::vector<std::string> lines = linesStartingWith(r.out, "orin-render");
+    ASSERT_THAT(lines, SizeIs(1)) << r.out << r.err;
+    EXPECT_THAT(lines[0], HasSubstr("--input still.png "));
+    EXPECT_THAT(lines[0], HasSubstr("--param Palette=Gold --param Body_Tint=0.25 --param 'Mask_Source=Luma Key'"));
+    EXPECT_THAT(lines[0], ::testing::Not(HasSubstr("Size=")));
+    EXPECT_THAT(linesStartingWith(r.out, "orin-live: Body Tint = 0.25"), SizeIs(1)) << r.out;
+    EXPECT_THAT(linesStartingWith(r.out, "orin-live: this input has no alpha"), SizeIs(1)) << r.out;
+    EXPECT_THAT(linesStartingWith(r.out, "orin-live: recorded "), SizeIs(1)) << r.out;
+
+    EXPECT_THAT(linesStartingWith(r.err, "orin-live: OSC message ignored: "), SizeIs(4)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("parameter Size: 5 is outside its range"));
+    EXPECT_THAT(r.err, HasSubstr("no parameter 'Nope'"));
+    EXPECT_THAT(r.err, HasSubstr("unknown address /orin/quit"));
+    EXPECT_THAT(linesStartingWith(r.err, "orin-live: look not loaded: missing.txt: cannot open"), SizeIs(1)) << r.err;
+    EXPECT_THAT(linesStartingWith(r.err, "orin-live: input not changed (still "), SizeIs(1)) << r.err;
+}
+
 struct BadStart {
     const char* name;
     std::string command;  // shell text; EXE the tool, DIR the test's folder
@@ -277,6 +371,14 @@ const BadStart kBadStarts[] = {
     {"UnreachableDisplay", "DISPLAY=:987 EXE", false, "the display cannot be reached (DISPLAY=:987)"},
     {"DeviceAsInput", "EXE --input /dev/null", true, "is a device or special file"},
     {"FolderWithoutPictures", "mkdir DIR/empty; EXE --input DIR/empty", true, "has no pictures (PNG or JPEG"},
+    {"LookThatCannotBeUsed", "printf 'Palette = Gold\\nSize = 9\\n' >DIR/look.txt; EXE --look DIR/look.txt", true,
+     "DIR/look.txt:2: parameter Size: 9 is outside its range"},
+    {"CameraByAnUnknownName", "EXE --camera 'No Such Camera'", true, "no camera named 'No Such Camera'"},
+    {"InputAsAnArgumentThatIsMissing", "EXE DIR/none.mp4", true, "input 'DIR/none.mp4' does not exist"},
+    // An address of no interface of this machine (documentation range): the
+    // socket cannot be bound; nothing is sent anywhere.
+    {"OscHostOfAnotherMachine", "EXE --osc-port 0 --osc-host 192.0.2.1", true,
+     "cannot listen for OSC on 192.0.2.1 port 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveWindowBadStart, ::testing::ValuesIn(kBadStarts),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "RenderToolRun.h"
 #include "support/TempFolder.h"
@@ -118,6 +119,60 @@ TEST_F(RenderTool, StrictRunStopsAtTheFirstFaultAndSaysHowFarItGot) {
     const ToolRun lenient = run(withPlugin({"--out", folder / "frames", "--param", "Misbehave=LeaveBlend"}));
     EXPECT_EQ(lenient.status, 0);
     EXPECT_THAT(lenient.err, HasSubstr("warning"));
+}
+
+TEST_F(RenderTool, ALookRendersTheSameFramesAsItsValuesGivenAsFlags) {
+    // The real effect, where every parameter below changes the picture.
+    std::ofstream(folder / "look.txt") << "# a look\nPalette = Gold\nSize = 0.15\n\nBody Tint = 0.25  # less\n"
+                                          "Mask Source = Luma Key\nLuma Key = 0.3\nDebris = 0\n";
+    const std::vector<std::string> common = {"--plugin", ORIN_PETALFALL_MODULE, "--demo", "luma", "--size", "96x54",
+                                             "--frames", "3", "--quiet"};
+    std::vector<std::string> byLook = common, byFlags = common, plain = common;
+    byLook.insert(byLook.end(), {"--out", folder / "look", "--look", folder / "look.txt"});
+    byFlags.insert(byFlags.end(), {"--out", folder / "flags", "--param", "Palette=Gold", "--param", "Size=0.15",
+                                   "--param", "Body_Tint=0.25", "--param", "Mask Source=Luma Key", "--param",
+                                   "Luma_Key=0.3", "--param", "Debris=0"});
+    plain.insert(plain.end(), {"--out", folder / "plain"});
+    for (const auto& args : {byLook, byFlags, plain}) {
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (const std::string frame : {"/frame_0000.png", "/frame_0002.png"}) {
+        const std::string look = slurp(folder / "look" + frame);
+        ASSERT_FALSE(look.empty()) << frame;
+        EXPECT_TRUE(look == slurp(folder / "flags" + frame)) << frame << ": --look and --param differ";
+        EXPECT_FALSE(look == slurp(folder / "plain" + frame)) << frame << ": the look changed nothing";
+    }
+
+    // --param applies after the look: the flag wins.
+    std::vector<std::string> overridden = common;
+    overridden.insert(overridden.end(), {"--out", folder / "overridden", "--look", folder / "look.txt", "--param",
+                                         "Palette=Purple"});
+    const ToolRun r = run(overridden);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(slurp(folder / "overridden/frame_0002.png") == slurp(folder / "look/frame_0002.png"));
+}
+
+TEST_F(RenderTool, ALookThatCannotBeUsedEndsTheRunNamingItsLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"Palette = Gold\nGain = 3\n", "look.txt:2: parameter Gain: 3 is outside its range [0, 2]"},
+        {"Palette = Teal\n", "look.txt:1: parameter Palette: unknown option 'Teal'"},
+        {"Volume = 1\n", "look.txt:1: unknown parameter 'Volume'"},
+        {nullptr, "look.txt: cannot open the look file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder / "look.txt");
+        if (c.text) std::ofstream(folder / "look.txt") << c.text;
+        const ToolRun r = run(withPlugin({"--out", folder / "frames", "--look", folder / "look.txt"}));
+        EXPECT_EQ(r.status, 1) << c.message;
+        const auto lines = errorLines(r);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_THAT(lines[0], HasSubstr(c.message));
+        EXPECT_FALSE(fs::exists(folder / "frames")) << "nothing is written for a look that cannot be used";
+    }
 }
 
 }  // namespace
