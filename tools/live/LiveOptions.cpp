@@ -7,6 +7,8 @@ namespace orin::live {
 namespace {
 
 constexpr std::uint32_t kMaxFrames = 100000000;
+constexpr std::uint32_t kMaxDisplay = 63;
+constexpr std::uint32_t kMaxFps = 1000;
 
 }  // namespace
 
@@ -49,6 +51,20 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
                  throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", got '" +
                                   v + "'");
          }},
+        {"--output-display",
+         [&](const std::string& v) {
+             std::uint32_t display = 0;
+             if (!tools::parseWholeNumber(v, kMaxDisplay, display))
+                 throw UsageError("--output-display needs a display number from 0 to " +
+                                  std::to_string(kMaxDisplay) + ", got '" + v + "'");
+             options.outputDisplay = int(display);
+         }},
+        {"--max-fps",
+         [&](const std::string& v) {
+             if (!tools::parseWholeNumber(v, kMaxFps, options.maxFps) || options.maxFps == 0)
+                 throw UsageError("--max-fps needs a whole number from 1 to " + std::to_string(kMaxFps) +
+                                  ", got '" + v + "'");
+         }},
         {"--screenshot",
          [&](const std::string& v) {
              if (v.empty()) throw UsageError("--screenshot needs a file name");
@@ -76,7 +92,8 @@ panel, over a camera, a video, still pictures or the built-in performer.
 
 usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
                  [--param Name=value]... [--size WxH] [--plugin PATH]
-                 [--fullscreen] [--no-panel] [--fixed-step] [--wall-clock]
+                 [--fullscreen] [--output-display N] [--no-panel]
+                 [--fixed-step] [--wall-clock] [--max-fps N]
                  [--frames N] [--screenshot FILE]
 
   --input PATH         a video file (any container and codec FFmpeg reads),
@@ -90,13 +107,17 @@ usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
                        the window shows it scaled with its aspect kept
   --plugin PATH        plugin module (default: the installed one, else the one
                        built with this tool)
-  --fullscreen         start in fullscreen (F toggles)
+  --fullscreen         start in full screen (F toggles, Esc leaves it)
+  --output-display N   show the picture alone, full screen, in a second
+                       window on display N (0 the first), with the controls
+                       in the main window; O opens and closes it
   --no-panel           start with the panel hidden (H shows it)
   --fixed-step         host time advances 1/30 s per frame instead of
                        following the clock (for tests and recordings: the
                        same run gives the same pictures)
   --wall-clock         run the effect on its own clock, as a VJ host without
                        a transport does, instead of on the window's time
+  --max-fps N          draw at most N frames a second (spares the machine)
   --frames N           quit after the effect has rendered N frames
   --screenshot FILE    write the window (with the panel when shown) as PNG
                        when quitting
@@ -104,11 +125,15 @@ usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
   --help               this text
 
 Keys: Up/Down select a parameter, Left/Right change it by a twentieth of its
-range (options: the previous/next label); Space pause; F fullscreen; S save
+range (options: the previous/next label), Return type a value for it;
+Space pause; F full screen, Esc leave it; O the picture alone on the output
+display (--output-display, else the display beside the window's); S save
 the output as orin-live-YYYYmmdd-HHMMSS.png; R start/stop recording to
 orin-live-YYYYmmdd-HHMMSS.mkv (FFV1); P print the orin-render command that
 renders this input at this size with the parameters changed from their
-defaults; H hide the panel; Esc or Q quit.
+defaults; H hide the panel; Q quit (while recording, Q twice: the
+recording is stopped and its file completed). Each change, save and error
+is told on the message line over the picture.
 
 Pausing (Space) stops the effect: the last picture stays, and time goes on
 from there when resumed. A recording holds what was shown: with --fixed-step
