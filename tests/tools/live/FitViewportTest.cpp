@@ -52,7 +52,9 @@ TEST(FitViewport, ThePictureKeepsToTheRightOfThePanel) {
         EXPECT_EQ(r.width, c.expected.width) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
         EXPECT_EQ(r.height, c.expected.height) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
         // Never over the panel.
-        if (r.width > 0) EXPECT_GE(r.x, c.panelWidth);
+        if (r.width > 0) {
+            EXPECT_GE(r.x, c.panelWidth);
+        }
     }
     EXPECT_EQ(panelWidthFor(1290), 330);
     EXPECT_EQ(panelWidthFor(500), 250) << "the picture keeps half of a narrow window";
