@@ -140,10 +140,11 @@ public:
             sayValue(position);
         });
         if (!panel_->order().empty()) selected_ = panel_->order().front();
-        if (o_.outputDisplay >= 0) output_ = std::make_unique<OutputWindow>(kOutputTitle, o_.outputDisplay);
         if (!gl_->debugLog().noErrorsSinceClear())
             throw ToolError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
         window_->show();
+        // After the main window, so that on a display they share the picture is on top.
+        if (o_.outputDisplay >= 0) output_ = std::make_unique<OutputWindow>(kOutputTitle, o_.outputDisplay);
     }
 
     void run() {
@@ -183,14 +184,15 @@ public:
             times.status.paused = clock.paused();
             times.status.recording = recorder_.active() ? recorder_.path() : std::string();
             drawWindow(times.status, clock.time());
+            const bool last = quit_ || (o_.frames && frame >= o_.frames);
+            if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
+            window_->swap();
+            // The output window after the main one is swapped: the context
+            // leaves the main window only between two of its frames.
             if (output_) output_->present(context_, window_->handle(), target_->framebuffer(), width_, height_);
             if (!gl_->debugLog().noErrorsSinceClear())
                 throw ToolError("frame " + std::to_string(frame) +
                                 ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
-
-            const bool last = quit_ || (o_.frames && frame >= o_.frames);
-            if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
-            window_->swap();
             const double now = monotonicSeconds();
             // A paused stretch is no frame's time.
             if (rendering) times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
