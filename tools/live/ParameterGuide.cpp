@@ -34,17 +34,21 @@ std::string spaced(std::string name) {
     return name;
 }
 
-// Where each of the effect's parameters goes, by name as registered.
-const std::map<std::string, std::string>& sectionOfParameter() {
-    static const std::map<std::string, std::string> sections = {
-        {"Palette", "Flowers"},      {"Size", "Flowers"},          {"Density", "Flowers"},
-        {"Drift", "Flowers"},        {"Spin", "Flowers"},          {"Glow", "Body"},
-        {"Body_Tint", "Body"},       {"Volume_3D", "Body"},        {"Inertia", "Body"},
-        {"Motion_Mode", "Motion"},   {"Motion", "Motion"},         {"Motion_Sens", "Motion"},
-        {"Motion_Decay", "Motion"},  {"Material", "Debris"},       {"Debris", "Debris"},
-        {"Collide", "Debris"},       {"Ground", "Debris"},         {"Scope", "Mask"},
-        {"Mask_Source", "Mask"},     {"Luma_Key", "Mask"},         {"Edge_Smooth", "Mask"},
-        {"Mix", "Output"},           {"Render_Scale", "Output"},
+// Each section with the effect's parameters in the order a live hand
+// reaches for them (names as registered).
+struct KnownSection {
+    const char* title;
+    std::vector<const char*> names;
+};
+
+const std::vector<KnownSection>& knownSections() {
+    static const std::vector<KnownSection> sections = {
+        {"Flowers", {"Palette", "Size", "Density", "Drift", "Spin"}},
+        {"Body", {"Body_Tint", "Glow", "Volume_3D", "Inertia"}},
+        {"Motion", {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"}},
+        {"Debris", {"Material", "Debris", "Collide", "Ground"}},
+        {"Mask", {"Mask_Source", "Luma_Key", "Scope", "Edge_Smooth"}},
+        {"Output", {"Mix", "Render_Scale"}},
     };
     return sections;
 }
@@ -70,16 +74,21 @@ std::string summaryFor(const host::ParameterInfo& parameter, const std::map<std:
 
 std::vector<PanelSection> panelSections(const host::ParameterTable& table) {
     std::vector<PanelSection> sections;
-    for (const char* title : {"Flowers", "Body", "Motion", "Debris", "Mask", "Output", "Other"})
-        sections.push_back(PanelSection{title, {}});
-    for (std::size_t position = 0; position < table.size(); ++position) {
-        const host::ParameterInfo& parameter = table[position];
-        if (parameter.isText()) continue;
-        const auto known = sectionOfParameter().find(parameter.name);
-        const std::string title = known == sectionOfParameter().end() ? "Other" : known->second;
-        for (PanelSection& section : sections)
-            if (section.title == title) section.parameters.push_back(position);
+    std::vector<bool> placed(table.size(), false);
+    for (const KnownSection& known : knownSections()) {
+        PanelSection section{known.title, {}};
+        for (const char* name : known.names)
+            for (std::size_t position = 0; position < table.size(); ++position)
+                if (!placed[position] && !table[position].isText() && table[position].name == name) {
+                    section.parameters.push_back(position);
+                    placed[position] = true;
+                }
+        sections.push_back(std::move(section));
     }
+    PanelSection other{"Other", {}};
+    for (std::size_t position = 0; position < table.size(); ++position)
+        if (!placed[position] && !table[position].isText()) other.parameters.push_back(position);
+    sections.push_back(std::move(other));
     sections.erase(std::remove_if(sections.begin(), sections.end(),
                                   [](const PanelSection& section) { return section.parameters.empty(); }),
                    sections.end());

@@ -30,13 +30,15 @@ std::string summaryFor(const host::ParameterInfo& parameter, const std::map<std:
 
 struct PanelSection {
     std::string title;
-    std::vector<std::size_t> parameters;  // positions in the table, in the table's order
+    std::vector<std::size_t> parameters;  // positions in the table
 };
 
 // The panel's sections in their order (Flowers, Body, Motion, Debris, Mask,
-// Output), each holding the table's parameters that belong there; a
-// parameter this tool does not know (another plugin's) goes to a last
-// section, Other. Text parameters and empty sections are left out.
+// Output), each holding the table's parameters that belong there, in the
+// order a live hand reaches for them (the switch of a section first:
+// Material, Mask Source, Motion Mode); a parameter this tool does not know
+// (another plugin's) goes to a last section, Other, in the table's order.
+// Text parameters and empty sections are left out.
 std::vector<PanelSection> panelSections(const host::ParameterTable& table);
 
 // The positions of the sections' parameters one after the other: the

@@ -273,6 +273,28 @@ TEST_F(LiveWindow, AQuickKeyTapIsKeptAtTwoFramesASecond) {
     EXPECT_THAT(lines[0], ::testing::EndsWith(" --param Size=0.1"));
 }
 
+TEST_F(LiveWindow, UpFromTheFirstParameterScrollsTheLastIntoView) {
+    // The window is 360 high: the last parameter (Render Scale) is far
+    // below the panel's fold. Up from the first selects it, and the panel
+    // must show it: its highlighted control in view.
+    const std::string shot = folder / "shot.png";
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "320x180", "--fixed-step", "--screenshot", shot}) +
+                               "sleep 1; xdotool windowfocus --sync \"$window\" key Up; sleep 2; xdotool key q\n"
+                               "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const media::Image window = media::readPng(shot);
+    // The selected control's purple over the panel's dark background.
+    int highlighted = 0;
+    for (std::uint32_t y = 0; y < window.height; ++y)
+        for (std::uint32_t x = 0; x < std::uint32_t(kPanelRight); ++x) {
+            const std::uint8_t* p = window.at(x, y);
+            highlighted += std::abs(p[0] - 122) < 20 && std::abs(p[1] - 58) < 20 && std::abs(p[2] - 133) < 20;
+        }
+    EXPECT_GT(highlighted, 1000) << "the selected parameter is out of sight";
+}
+
 // Shell text printing the main window's place and size as "geometry X Y W H".
 const char* const kPrintGeometry =
     "eval $(xdotool getwindowgeometry --shell \"$window\"); echo \"geometry $X $Y $WIDTH $HEIGHT\"\n";

@@ -63,18 +63,18 @@ TEST(ParameterGuide, EveryParameterOfTheGuideHasASummaryAndASection) {
     EXPECT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), all.size()) << "each shown once";
 }
 
-TEST(ParameterGuide, SectionsKeepTheTablesOrderAndPutAnotherPluginsParametersLast) {
+TEST(ParameterGuide, SectionsHaveTheirOwnOrderAndPutAnotherPluginsParametersLast) {
     const host::ParameterTable table({parameter(0, "Misbehave", ffgl::FF_TYPE_OPTION), parameter(1, "Mix"),
                                       parameter(2, "Note", ffgl::FF_TYPE_TEXT), parameter(3, "Spin"),
-                                      parameter(4, "Palette", ffgl::FF_TYPE_OPTION)});
+                                      parameter(4, "Palette", ffgl::FF_TYPE_OPTION), parameter(5, "Extra")});
     const auto sections = panelSections(table);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].title, "Flowers");
-    EXPECT_THAT(sections[0].parameters, ElementsAre(3u, 4u));
+    EXPECT_THAT(sections[0].parameters, ElementsAre(4u, 3u)) << "Palette before Spin";
     EXPECT_EQ(sections[1].title, "Output");
     EXPECT_EQ(sections[2].title, "Other");
-    EXPECT_THAT(sections[2].parameters, ElementsAre(0u)) << "a text parameter has no control";
-    EXPECT_THAT(panelOrder(sections), ElementsAre(3u, 4u, 1u, 0u));
+    EXPECT_THAT(sections[2].parameters, ElementsAre(0u, 5u)) << "a text parameter has no control";
+    EXPECT_THAT(panelOrder(sections), ElementsAre(4u, 3u, 1u, 0u, 5u));
 }
 
 }  // namespace
