@@ -20,7 +20,8 @@ double nowSeconds() {
 }
 
 ImU32 withAlpha(ImU32 colour, float alpha) {
-    const unsigned a = unsigned(std::lround(float((colour >> IM_COL32_A_SHIFT) & 0xFF) * std::clamp(alpha, 0.0f, 1.0f)));
+    const float opaque = float((colour >> IM_COL32_A_SHIFT) & 0xFF);
+    const unsigned a = unsigned(std::lround(opaque * std::clamp(alpha, 0.0f, 1.0f)));
     return (colour & ~IM_COL32_A_MASK) | (ImU32(a) << IM_COL32_A_SHIFT);
 }
 

@@ -29,6 +29,11 @@ OutputWindow::~OutputWindow() { SDL_DestroyWindow(window_); }
 void OutputWindow::present(SDL_GLContext context, SDL_Window* main, std::uint32_t source, std::uint32_t width,
                            std::uint32_t height) {
     makeCurrent(window_, context);
+    if (!paced_) {
+        // Swaps of this window wait for its display (where the driver can).
+        SDL_GL_SetSwapInterval(1);
+        paced_ = true;
+    }
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
     drawPicture(source, width, height, drawableWidth, drawableHeight,

@@ -34,6 +34,7 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     int display_ = 0;
+    bool paced_ = false;  // swap interval set
 };
 
 }  // namespace orin::live

@@ -144,7 +144,7 @@ public:
             throw ToolError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
         window_->show();
         // After the main window, so that on a display they share the picture is on top.
-        if (o_.outputDisplay >= 0) output_ = std::make_unique<OutputWindow>(kOutputTitle, o_.outputDisplay);
+        if (o_.outputDisplay >= 0) openOutputWindow(o_.outputDisplay);
     }
 
     void run() {
@@ -295,10 +295,12 @@ private:
             return;
         }
         if (event.type == SDL_QUIT) quit_ = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-            event.window.windowID == window_->id())
-            quit_ = true;
-        if (output_ && fromWindow(event) == output_->id()) return;
+        const bool closing = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
+        if (closing && event.window.windowID == window_->id()) quit_ = true;
+        if (output_ && fromWindow(event) == output_->id()) {
+            if (closing) closeOutputWindow();
+            return;
+        }
         imgui_->feed(event);
     }
 
@@ -401,18 +403,31 @@ private:
     // O: the picture alone on the output display, or closed again.
     void toggleOutputWindow() {
         if (output_) {
-            output_.reset();
-            imgui_->hideCursor(false);
-            messages_.say("output window closed");
+            closeOutputWindow();
             return;
         }
         const int display = o_.outputDisplay >= 0 ? o_.outputDisplay : otherDisplay();
         try {
-            output_ = std::make_unique<OutputWindow>(kOutputTitle, display);
+            openOutputWindow(display);
             messages_.say("the picture on display " + std::to_string(display) + " (O closes it)");
         } catch (const std::exception& error) {
             messages_.warn(error.what());
         }
+    }
+
+    // The output window paces the frames in step with its display; the
+    // main window then swaps without waiting, or every frame would wait
+    // for two displays in turn.
+    void openOutputWindow(int display) {
+        output_ = std::make_unique<OutputWindow>(kOutputTitle, display);
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    void closeOutputWindow() {
+        output_.reset();
+        SDL_GL_SetSwapInterval(1);
+        imgui_->hideCursor(false);
+        messages_.say("output window closed");
     }
 
     // A display other than the main window's, when there is one.
