@@ -301,13 +301,15 @@ const char* const kPrintGeometry =
 
 TEST_F(LiveWindow, FullScreenCoversTheDisplayAndEscLeavesItWithoutQuitting) {
     // No window manager runs on the virtual display: full screen must
-    // still cover it exactly.
+    // still cover it exactly, and be drawn at that size. F again at the
+    // end: the window quits in full screen.
+    const std::string shot = folder / "shot.png";
     const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
-                               startAndFindWindow({"--size", "160x90", "--fixed-step"}) + kPrintGeometry +
-                               "xdotool windowfocus --sync \"$window\" key f; sleep 2\n" + kPrintGeometry +
-                               "xdotool key Escape; sleep 2\n" + kPrintGeometry +
+                               startAndFindWindow({"--size", "160x90", "--fixed-step", "--screenshot", shot}) +
+                               kPrintGeometry + "xdotool windowfocus --sync \"$window\" key f; sleep 2\n" +
+                               kPrintGeometry + "xdotool key Escape; sleep 2\n" + kPrintGeometry +
                                "kill -0 $tool && echo alive\n"
-                               "xdotool key q; wait $tool\n";
+                               "xdotool key f; sleep 2; xdotool key q; wait $tool\n";
     const ToolRun r = runOnDisplay(script, folder.path());
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> geometry = linesStartingWith(r.out, "geometry");
@@ -315,6 +317,10 @@ TEST_F(LiveWindow, FullScreenCoversTheDisplayAndEscLeavesItWithoutQuitting) {
     EXPECT_EQ(geometry[1], "geometry 0 0 1280 720") << "full screen on a 1280x720 display";
     EXPECT_EQ(geometry[2], geometry[0]) << "back where and as large as it was";
     EXPECT_THAT(linesStartingWith(r.out, "alive"), SizeIs(1)) << "Esc quit the tool";
+    const media::Image window = media::readPng(shot);
+    EXPECT_EQ(window.width, 1280u);
+    EXPECT_EQ(window.height, 720u);
+    EXPECT_GT(petalPixels(window), 1000) << "the picture beside the panel, scaled up to the display's height";
 }
 
 TEST_F(LiveWindow, QWhileRecordingAsksOnceAndTheFileIsComplete) {
