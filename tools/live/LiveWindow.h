@@ -1,4 +1,4 @@
-// orin-live's window: SDL2's video, one resizable window, its OpenGL 4.1
+// orin-live's main window: SDL2's video, one resizable window, its OpenGL 4.1
 // core context (as a host::PlatformContext, so the host library's
 // GLContext wraps it like its own headless ones), and Dear ImGui on it.
 // Each owner undoes only what it made; destroy in reverse order: panel,
@@ -47,7 +47,7 @@ public:
 
     SDL_Window* handle() const { return window_; }
     Uint32 id() const { return SDL_GetWindowID(window_); }
-    // The display the window is on (most of it), 0 when SDL cannot tell.
+    // The display the window's centre is on, 0 when SDL cannot tell.
     int display() const;
     void show();
     // Full screen covers the window's display exactly (coverDisplay);
