@@ -26,19 +26,31 @@ ViewRect fitWithAspect(std::uint32_t pictureWidth, std::uint32_t pictureHeight, 
     return rect;
 }
 
+ViewRect fitBesidePanel(std::uint32_t pictureWidth, std::uint32_t pictureHeight, int windowWidth, int windowHeight,
+                        int panelWidth) {
+    panelWidth = std::clamp(panelWidth, 0, std::max(windowWidth, 0));
+    ViewRect rect = fitWithAspect(pictureWidth, pictureHeight, windowWidth - panelWidth, windowHeight);
+    if (rect.width > 0) rect.x += panelWidth;
+    return rect;
+}
+
+int panelWidthFor(int windowWidth) { return std::clamp(windowWidth / 2, 0, kPanelWidth); }
+
 void initialWindowSize(std::uint32_t pictureWidth, std::uint32_t pictureHeight, int displayWidth, int displayHeight,
-                       int& width, int& height) {
+                       int panelWidth, int& width, int& height) {
     width = int(std::max<std::uint32_t>(pictureWidth, 1));
     height = int(std::max<std::uint32_t>(pictureHeight, 1));
-    if (width < kMinWindowWidth) {
-        height = std::max(1, int(std::lround(double(height) * kMinWindowWidth / width)));
-        width = kMinWindowWidth;
+    if (width < kMinPictureWidth) {
+        height = std::max(1, int(std::lround(double(height) * kMinPictureWidth / width)));
+        width = kMinPictureWidth;
     }
-    if (displayWidth > 0 && displayHeight > 0 && (width > displayWidth || height > displayHeight)) {
-        const ViewRect inside = fitWithAspect(std::uint32_t(width), std::uint32_t(height), displayWidth, displayHeight);
+    const int roomWidth = displayWidth - panelWidth;
+    if (displayWidth > 0 && displayHeight > 0 && roomWidth > 0 && (width > roomWidth || height > displayHeight)) {
+        const ViewRect inside = fitWithAspect(std::uint32_t(width), std::uint32_t(height), roomWidth, displayHeight);
         width = inside.width;
         height = inside.height;
     }
+    width += panelWidth;
 }
 
 }  // namespace orin::live

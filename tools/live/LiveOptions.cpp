@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::uint32_t kMaxFrames = 100000000;
 constexpr std::uint32_t kMaxCameraFps = 1000;
+constexpr std::uint32_t kMaxDisplay = 63;
+constexpr std::uint32_t kMaxFps = 1000;
 
 }  // namespace
 
@@ -82,6 +84,20 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
                  throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", got '" +
                                   v + "'");
          }},
+        {"--output-display",
+         [&](const std::string& v) {
+             std::uint32_t display = 0;
+             if (!tools::parseWholeNumber(v, kMaxDisplay, display))
+                 throw UsageError("--output-display needs a display number from 0 to " +
+                                  std::to_string(kMaxDisplay) + ", got '" + v + "'");
+             options.outputDisplay = int(display);
+         }},
+        {"--max-fps",
+         [&](const std::string& v) {
+             if (!tools::parseWholeNumber(v, kMaxFps, options.maxFps) || options.maxFps == 0)
+                 throw UsageError("--max-fps needs a whole number from 1 to " + std::to_string(kMaxFps) +
+                                  ", got '" + v + "'");
+         }},
         {"--screenshot",
          [&](const std::string& v) {
              if (v.empty()) throw UsageError("--screenshot needs a file name");
@@ -115,7 +131,8 @@ usage: orin-live [FILE | --input PATH | --camera DEVICE|NAME | --demo alpha|luma
                  [--camera-size WxH] [--camera-fps F] [--look FILE]
                  [--param Name=value]... [--size WxH] [--plugin PATH]
                  [--osc-port N [--osc-host ADDRESS]]
-                 [--fullscreen] [--no-panel] [--fixed-step] [--wall-clock]
+                 [--fullscreen] [--output-display N] [--no-panel]
+                 [--fixed-step] [--wall-clock] [--max-fps N]
                  [--frames N] [--screenshot FILE]
        orin-live --camera-list
 
@@ -144,13 +161,17 @@ usage: orin-live [FILE | --input PATH | --camera DEVICE|NAME | --demo alpha|luma
                        free port, printed at start); off without it
   --osc-host ADDRESS   the address to listen on (default 127.0.0.1: this
                        machine only; 0.0.0.0: every network)
-  --fullscreen         start in fullscreen (F toggles)
+  --fullscreen         start in full screen (F toggles, Esc leaves it)
+  --output-display N   show the picture alone, full screen, in a second
+                       window on display N (0 the first), with the controls
+                       in the main window; O opens and closes it
   --no-panel           start with the panel hidden (H shows it)
   --fixed-step         host time advances 1/30 s per frame instead of
                        following the clock (for tests and recordings: the
                        same run gives the same pictures)
   --wall-clock         run the effect on its own clock, as a VJ host without
                        a transport does, instead of on the window's time
+  --max-fps N          draw at most N frames a second (spares the machine)
   --frames N           quit after the effect has rendered N frames
   --screenshot FILE    write the window (with the panel when shown) as PNG
                        when quitting
@@ -158,13 +179,17 @@ usage: orin-live [FILE | --input PATH | --camera DEVICE|NAME | --demo alpha|luma
   --help               this text
 
 Keys: Up/Down select a parameter, Left/Right change it by a twentieth of its
-range (options: the previous/next label); Space pause; F fullscreen; S save
+range (options: the previous/next label), Return type a value for it;
+Space pause; F full screen, Esc leave it; O the picture alone on the output
+display (--output-display, else the display beside the window's); S save
 the output as orin-live-YYYYmmdd-HHMMSS.png; R start/stop recording to
 orin-live-YYYYmmdd-HHMMSS.mkv (FFV1); L save the look (every parameter) as
 orin-look-YYYYmmdd-HHMMSS.txt; F5 load the current look (the last loaded or
 saved) again; P print the orin-render command that renders this input at
 this size with the parameters changed from their defaults; H hide the
-panel; Esc or Q quit.
+panel; Q quit (while recording, Q twice: the recording is stopped and its
+file completed). Each change, save and error is told on the message line
+over the picture.
 
 Drop a video, a picture or a folder on the window to play it instead (one
 that cannot be read leaves the input as it was); drop a look file (.txt or

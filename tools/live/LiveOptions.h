@@ -34,6 +34,8 @@ struct LiveOptions {
     bool fixedStep = false;    // host time advances 1/30 s per frame
     bool wallClock = false;    // the effect on its own elapsed-time clock, not on the window's time
     bool panelShown = true;    // --no-panel starts with the panel hidden
+    int outputDisplay = -1;    // --output-display: the picture alone, full screen on that display; -1: none
+    std::uint32_t maxFps = 0;  // at most this many frames a second; 0: as many as the machine draws
     std::uint32_t frames = 0;  // quit after the effect has rendered this many frames; 0: run until quit
     std::string screenshot;    // PNG of the window written when quitting
     bool help = false;

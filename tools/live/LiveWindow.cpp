@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -33,9 +34,37 @@ std::string displayNames() {
 
 }  // namespace
 
+void coverDisplay(SDL_Window* window, const SDL_Rect& bounds) {
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    SDL_RaiseWindow(window);
+}
+
+SDL_Rect displayBounds(int index) {
+    const int count = SDL_GetNumVideoDisplays();
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (index < 0 || index >= count || SDL_GetDisplayBounds(index, &bounds) != 0)
+        throw tools::ToolError("there is no display " + std::to_string(index) + ": displays are numbered 0 to " +
+                               std::to_string(std::max(count, 1) - 1));
+    return bounds;
+}
+
+void drawPicture(std::uint32_t source, std::uint32_t width, std::uint32_t height, int drawableWidth,
+                 int drawableHeight, const ViewRect& place) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    const GLfloat barGrey[4] = {0.06f, 0.06f, 0.07f, 1.0f};
+    glClearBufferfv(GL_COLOR, 0, barGrey);
+    if (place.width <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBlitFramebuffer(0, 0, GLint(width), GLint(height), place.x, place.y, place.x + place.width,
+                      place.y + place.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
 LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std::uint32_t pictureHeight,
-                       bool fullscreen)
-    : fullscreen_(fullscreen) {
+                       int panelWidth, bool fullscreen) {
     // Without a display SDL falls back to its offscreen driver and "opens"
     // a window nobody sees; a live tool says so instead. A driver chosen on
     // purpose (SDL_VIDEODRIVER) is left alone.
@@ -59,7 +88,7 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
     int width = 0, height = 0;
-    initialWindowSize(pictureWidth, pictureHeight, usable.w, usable.h, width, height);
+    initialWindowSize(pictureWidth, pictureHeight, usable.w, usable.h, panelWidth, width, height);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -68,14 +97,14 @@ LiveWindow::LiveWindow(const std::string& title, std::uint32_t pictureWidth, std
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                         (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         const std::string reason = sdlError();
         SDL_Quit();
         throw tools::ToolError("cannot open a window: " + reason);
     }
+    if (fullscreen) setFullscreen(true);
 }
 
 LiveWindow::~LiveWindow() {
@@ -85,10 +114,25 @@ LiveWindow::~LiveWindow() {
 
 void LiveWindow::show() { SDL_ShowWindow(window_); }
 
-void LiveWindow::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+int LiveWindow::display() const { return std::max(SDL_GetWindowDisplayIndex(window_), 0); }
+
+void LiveWindow::setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(display(), &bounds) != 0) return;
+        coverDisplay(window_, bounds);
+    } else {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
 }
+
+void LiveWindow::size(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
 
 void LiveWindow::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(window_, &width, &height); }
 
@@ -145,11 +189,19 @@ ImGuiLayer::~ImGuiLayer() {
     ImGui::DestroyContext();
 }
 
-bool ImGuiLayer::handle(const SDL_Event& event) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
-    const ImGuiIO& io = ImGui::GetIO();
-    const bool keyboard = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
-    return keyboard && io.WantTextInput;
+void ImGuiLayer::feed(const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); }
+
+bool ImGuiLayer::wantsText() const { return ImGui::GetIO().WantTextInput; }
+
+void ImGuiLayer::hideCursor(bool hidden) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (hidden) {
+        io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+        SDL_ShowCursor(SDL_DISABLE);
+    } else if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) {
+        io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+        SDL_ShowCursor(SDL_ENABLE);
+    }
 }
 
 void ImGuiLayer::beginFrame() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -25,13 +26,16 @@
 #include "tools/footage/CameraList.h"
 #include "tools/live/FitViewport.h"
 #include "tools/live/InputHints.h"
+#include "tools/live/KeyEventQueue.h"
 #include "tools/live/LiveClock.h"
 #include "tools/live/LiveLooks.h"
 #include "tools/live/LiveOptions.h"
 #include "tools/live/LiveSource.h"
 #include "tools/live/LiveWindow.h"
+#include "tools/live/MessageLine.h"
 #include "tools/live/OscRemote.h"
 #include "tools/live/OutputNames.h"
+#include "tools/live/OutputWindow.h"
 #include "tools/live/ParameterControls.h"
 #include "tools/live/ParameterPanel.h"
 #include "tools/live/Recorder.h"
@@ -43,6 +47,8 @@ using namespace orin::live;
 using orin::tools::ToolError;
 
 constexpr const char* kTitle = "Orin Petalfall \xE2\x80\x94 orin-live";
+// Not "orin-live": what looks for the main window by its name finds it alone.
+constexpr const char* kOutputTitle = "Orin Petalfall output";
 constexpr std::uint32_t kDefaultWidth = 960, kDefaultHeight = 540;
 
 // Paused, the window waits this long at most for an event between two
@@ -127,9 +133,10 @@ public:
             height_ = input_->source().height();
         }
 
-        window_ = std::make_unique<LiveWindow>(kTitle, width_, height_, o_.fullscreen);
+        window_ = std::make_unique<LiveWindow>(kTitle, width_, height_, o_.panelShown ? kPanelWidth : 0,
+                                               o_.fullscreen);
         auto context = std::make_unique<WindowGLContext>(window_->handle());
-        const SDL_GLContext contextHandle = context->handle();
+        context_ = context->handle();
         gl_ = GLContext::adopt(std::move(context));
         orin::tools::useEffectClock(o_.wallClock ? orin::tools::EffectClock::Wall : orin::tools::EffectClock::Host);
         host_ = PluginHost::open(pluginPath, gl_.get(), StateCheck::EveryCall);
@@ -142,11 +149,18 @@ public:
         target_ = std::make_unique<HostFramebuffer>(width_, height_);
         readback_ = std::make_unique<PixelReadback>(width_, height_);
         panelShown_ = o_.panelShown;
-        panel_ = std::make_unique<ImGuiLayer>(window_->handle(), contextHandle);
+        imgui_ = std::make_unique<ImGuiLayer>(window_->handle(), context_);
+        panel_ = std::make_unique<ParameterPanel>(host_->parameters(), [this](std::size_t position) {
+            sayValue(position);
+        });
+        panel_->setLookActions([this] { looks_.save(*instance_); }, [this] { looks_.reload(*instance_); });
+        if (!panel_->order().empty()) selected_ = panel_->order().front();
         if (!gl_->debugLog().noErrorsSinceClear())
             throw ToolError("GL error while opening: " + issuesText(gl_->debugLog().errorTexts()));
         window_->show();
         if (o_.oscPort) startRemote();
+        // After the main window, so that on a display they share the picture is on top.
+        if (o_.outputDisplay >= 0) openOutputWindow(o_.outputDisplay);
     }
 
     void run() {
@@ -161,7 +175,7 @@ public:
         std::uint64_t frame = 0;
         int redrawFrames = kRedrawFramesAfterEvent;
         for (;;) {
-            if (pollEvents(clock)) redrawFrames = kRedrawFramesAfterEvent;
+            if (pollEvents(clock) || keys_.waiting()) redrawFrames = kRedrawFramesAfterEvent;
             const bool rendering = !clock.paused();
             if (!rendering && !quit_) {
                 if (redrawFrames == 0) continue;
@@ -183,24 +197,24 @@ public:
                 ++frame;
             }
 
-            showOutput();
-            panel_->beginFrame();
             times.status.paused = clock.paused();
             times.status.recording = recorder_.active() ? recorder_.path() : std::string();
-            if (panelShown_) drawParameterPanel(*instance_, host_->parameters(), selected_, times.status);
-            panel_->render();
-            if (!gl_->debugLog().noErrorsSinceClear())
-                throw ToolError("frame " + std::to_string(frame) +
-                                ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
-
+            drawWindow(times.status, clock.time());
             const bool last = quit_ || (o_.frames && frame >= o_.frames);
             if (last && !o_.screenshot.empty()) orin::media::writePng(o_.screenshot, window_->readBackBuffer());
             window_->swap();
+            // The output window after the main one is swapped: the context
+            // leaves the main window only between two of its frames.
+            if (output_) output_->present(context_, window_->handle(), target_->framebuffer(), width_, height_);
+            if (!gl_->debugLog().noErrorsSinceClear())
+                throw ToolError("frame " + std::to_string(frame) +
+                                ": GL error in the tool's own GL calls: " + issuesText(gl_->debugLog().errorTexts()));
             const double now = monotonicSeconds();
             // A paused stretch is no frame's time.
             if (rendering) times.add(now - previous, inputDone - started, effectDone - inputDone, now - effectDone);
-            previous = now;
             if (last) break;
+            if (o_.maxFps) waitUntil(started + 1.0 / o_.maxFps);
+            previous = monotonicSeconds();
         }
         if (recorder_.active()) stopRecording();
         std::printf("orin-live: %s\n", times.summary().c_str());
@@ -229,21 +243,44 @@ private:
         instance_->renderFrame(settings, &*texture_, *target_, StateIssues::Throw);
     }
 
-    // The output scaled into the window with its aspect kept, bars dark grey.
-    void showOutput() {
-        int width = 0, height = 0;
-        window_->drawableSize(width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-        const GLfloat barGrey[4] = {0.06f, 0.06f, 0.07f, 1.0f};
-        glClearBufferfv(GL_COLOR, 0, barGrey);
-        const ViewRect rect = fitWithAspect(width_, height_, width, height);
-        if (rect.width > 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
-            glBlitFramebuffer(0, 0, GLint(width_), GLint(height_), rect.x, rect.y, rect.x + rect.width,
-                              rect.y + rect.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        }
+    // The main window: the output beside the panel, scaled with its aspect
+    // kept (bars dark grey), the panel when shown, and over the picture the
+    // message line and, while recording, its indicator.
+    void drawWindow(const PanelStatus& status, double hostTime) {
+        int width = 0, height = 0, drawableWidth = 0, drawableHeight = 0;
+        window_->size(width, height);
+        window_->drawableSize(drawableWidth, drawableHeight);
+        const int panelWidth = panelShown_ ? panelWidthFor(width) : 0;
+        const int panelPixels = width > 0 ? int(std::lround(double(panelWidth) * drawableWidth / width)) : 0;
+        const ViewRect place = fitBesidePanel(width_, height_, drawableWidth, drawableHeight, panelPixels);
+        drawPicture(target_->framebuffer(), width_, height_, drawableWidth, drawableHeight, place);
+
+        for (const SDL_Event& event : keys_.takeFrame()) imgui_->feed(event);
+        imgui_->hideCursor(output_ && SDL_GetMouseFocus() == output_->handle());
+        imgui_->beginFrame();
+        if (panelShown_) panel_->draw(*instance_, selected_, status, float(panelWidth));
+        const OverlayArea area = overlayArea(place, width, height, drawableWidth, drawableHeight);
+        messages_.draw(area);
+        if (recorder_.active()) drawRecordingIndicator(area, hostTime - recordingStart_);
+        imgui_->render();
+    }
+
+    // The picture's place (GL: pixels from the bottom) in ImGui's terms.
+    static OverlayArea overlayArea(const ViewRect& place, int width, int height, int drawableWidth,
+                                   int drawableHeight) {
+        OverlayArea area;
+        if (drawableWidth <= 0 || drawableHeight <= 0) return area;
+        const float sx = float(width) / float(drawableWidth), sy = float(height) / float(drawableHeight);
+        area.left = float(place.x) * sx;
+        area.right = float(place.x + place.width) * sx;
+        area.top = float(drawableHeight - place.y - place.height) * sy;
+        area.bottom = float(drawableHeight - place.y) * sy;
+        return area;
+    }
+
+    static void waitUntil(double when) {
+        const double left = when - monotonicSeconds();
+        if (left > 0) SDL_Delay(Uint32(left * 1000.0));
     }
 
     // Handles the events waiting; paused, first waits a while for one.
@@ -263,6 +300,10 @@ private:
         return any;
     }
 
+    // The keyboard's events reach ImGui through the queue, one change of a
+    // key a frame; a key press is the tool's at once unless a text field
+    // has the keyboard. Closing the main window (or a signal) quits at
+    // once, a recording completed. The output window takes no mouse.
     void handleEvent(const SDL_Event& event, LiveClock& clock) {
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
             const std::string path = event.drop.file ? event.drop.file : "";
@@ -270,11 +311,34 @@ private:
             if (event.type == SDL_DROPFILE) onDrop(path);
             return;
         }
-        if (panel_->handle(event)) return;
+        if (KeyEventQueue::queues(event)) {
+            keys_.push(event);
+            // A held arrow key steps on; a held toggle does not flip to and fro.
+            if (event.type == SDL_KEYDOWN && !imgui_->wantsText() &&
+                (!event.key.repeat || isArrow(event.key.keysym.sym)))
+                onKey(event.key.keysym.sym, clock);
+            return;
+        }
         if (event.type == SDL_QUIT) quit_ = true;
-        // A held arrow key steps on; a held toggle does not flip to and fro.
-        if (event.type == SDL_KEYDOWN && (!event.key.repeat || isArrow(event.key.keysym.sym)))
-            onKey(event.key.keysym.sym, clock);
+        const bool closing = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
+        if (closing && event.window.windowID == window_->id()) quit_ = true;
+        if (output_ && fromWindow(event) == output_->id()) {
+            if (closing) closeOutputWindow();
+            return;
+        }
+        imgui_->feed(event);
+    }
+
+    // The window an input event came from, 0 for none.
+    static Uint32 fromWindow(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_MOUSEMOTION: return event.motion.windowID;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: return event.button.windowID;
+            case SDL_MOUSEWHEEL: return event.wheel.windowID;
+            case SDL_WINDOWEVENT: return event.window.windowID;
+            default: return 0;
+        }
     }
 
     static bool isArrow(SDL_Keycode key) {
@@ -282,23 +346,22 @@ private:
     }
 
     void onKey(SDL_Keycode key, LiveClock& clock) {
-        const ParameterTable& table = host_->parameters();
+        if (key != SDLK_q) quitAsked_ = false;
         switch (key) {
-            case SDLK_ESCAPE:
-            case SDLK_q: quit_ = true; break;
+            case SDLK_ESCAPE: window_->setFullscreen(false); break;  // never quits: a show goes on
+            case SDLK_q: askToQuit(); break;
             case SDLK_UP:
-            case SDLK_DOWN: selected_ = movedSelection(selected_, table.size(), key == SDLK_DOWN ? 1 : -1); break;
+            case SDLK_DOWN: moveSelection(key == SDLK_DOWN ? 1 : -1); break;
             case SDLK_LEFT:
-            case SDLK_RIGHT:
-                if (selected_ < table.size()) {
-                    const ParameterInfo& parameter = table[selected_];
-                    const float value = instance_->parameterValue(parameter.index);
-                    instance_->setParameter(parameter.index,
-                                            steppedValue(parameter, value, key == SDLK_RIGHT ? 1 : -1));
-                }
+            case SDLK_RIGHT: stepSelected(key == SDLK_RIGHT ? 1 : -1); break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: editSelected(); break;
+            case SDLK_SPACE:
+                clock.togglePause(monotonicSeconds());
+                messages_.say(clock.paused() ? "paused (Space goes on)" : "playing");
                 break;
-            case SDLK_SPACE: clock.togglePause(monotonicSeconds()); break;
-            case SDLK_f: window_->toggleFullscreen(); break;
+            case SDLK_f: window_->setFullscreen(!window_->fullscreen()); break;
+            case SDLK_o: toggleOutputWindow(); break;
             case SDLK_h: panelShown_ = !panelShown_; break;
             case SDLK_p: printCommandLine(); break;
             case SDLK_s: saveOutput(); break;
@@ -308,14 +371,101 @@ private:
                 if (recorder_.active())
                     stopRecording();
                 else
-                    startRecording();
+                    startRecording(clock.time());
                 break;
             default: break;
         }
     }
 
+    // Q quits; while recording it asks first, and a second Q in a row stops
+    // the recording (its file completed) and quits.
+    void askToQuit() {
+        if (recorder_.active() && !quitAsked_) {
+            quitAsked_ = true;
+            messages_.warn("recording: press Q again to stop and quit");
+            return;
+        }
+        quit_ = true;
+    }
+
+    // Up/Down walk the parameters in the panel's order, round from the last
+    // to the first and back; the panel scrolls the new one into view.
+    void moveSelection(int direction) {
+        const std::vector<std::size_t>& order = panel_->order();
+        if (order.empty()) return;
+        const auto at = std::find(order.begin(), order.end(), selected_);
+        const std::size_t position = at == order.end() ? 0 : std::size_t(at - order.begin());
+        selected_ = order[movedSelection(position, order.size(), direction)];
+        panel_->followSelection();
+        sayValue(selected_);
+    }
+
+    void stepSelected(int direction) {
+        const ParameterTable& table = host_->parameters();
+        if (selected_ >= table.size()) return;
+        const ParameterInfo& parameter = table[selected_];
+        instance_->setParameter(parameter.index,
+                                steppedValue(parameter, instance_->parameterValue(parameter.index), direction));
+        panel_->followSelection();
+        sayValue(selected_);
+    }
+
+    // Return: the selected slider becomes a text field to type a value in.
+    void editSelected() {
+        if (!panelShown_)
+            messages_.say("H shows the panel to type a value");
+        else if (!panel_->editSelected(selected_))
+            messages_.say("Left and Right choose this one's value");
+    }
+
+    // "Size: 0.076" on the message line (a value as it will be, queued).
+    void sayValue(std::size_t position) {
+        const ParameterTable& table = host_->parameters();
+        if (position >= table.size()) return;
+        const ParameterInfo& parameter = table[position];
+        const std::string& name = parameter.displayName.empty() ? parameter.name : parameter.displayName;
+        messages_.say(name + ": " + ParameterTable::formatValue(parameter, instance_->parameterValue(parameter.index)));
+    }
+
+    // O: the picture alone on the output display, or closed again.
+    void toggleOutputWindow() {
+        if (output_) {
+            closeOutputWindow();
+            return;
+        }
+        const int display = o_.outputDisplay >= 0 ? o_.outputDisplay : otherDisplay();
+        try {
+            openOutputWindow(display);
+            messages_.say("the picture on display " + std::to_string(display) + " (O closes it)");
+        } catch (const std::exception& error) {
+            messages_.warn(error.what());
+        }
+    }
+
+    // The output window paces the frames in step with its display; the
+    // main window then swaps without waiting, or every frame would wait
+    // for two displays in turn.
+    void openOutputWindow(int display) {
+        output_ = std::make_unique<OutputWindow>(kOutputTitle, display);
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    void closeOutputWindow() {
+        output_.reset();
+        SDL_GL_SetSwapInterval(1);
+        imgui_->hideCursor(false);
+        messages_.say("output window closed");
+    }
+
+    // A display other than the main window's, when there is one.
+    int otherDisplay() const {
+        if (SDL_GetNumVideoDisplays() < 2) return 0;
+        return window_->display() == 0 ? 1 : 0;
+    }
+
     // P: the orin-render command that renders this input at this size with
-    // these parameters, into a new file (H.264 needs an even size).
+    // these parameters, into a new file (H.264 needs an even size), on the
+    // terminal and the message line.
     void printCommandLine() {
         std::vector<float> values;
         for (std::size_t i = 0; i < host_->parameters().size(); ++i)
@@ -326,9 +476,15 @@ private:
         scene.width = width_;
         scene.height = height_;
         scene.out = newOutputName(width_ % 2 == 0 && height_ % 2 == 0 ? ".mp4" : ".mkv");
-        std::printf("%s\n", renderCommandLine(host_->parameters(), values, scene).c_str());
-        if (!o_.camera.empty())
-            std::printf("orin-live: orin-render reads no camera: record it (R) and give the recording as --input\n");
+        const std::string line = renderCommandLine(host_->parameters(), values, scene);
+        std::printf("%s\n", line.c_str());
+        if (o_.camera.empty()) {
+            messages_.say(line);
+        } else {
+            const char* note = "orin-render reads no camera: record it (R) and give the recording as --input";
+            std::printf("orin-live: %s\n", note);
+            messages_.say(line + "\n" + note);
+        }
         std::fflush(stdout);
     }
 
@@ -338,20 +494,26 @@ private:
         try {
             orin::media::writePng(name, target_->readImage());
             std::printf("orin-live: saved %s\n", name.c_str());
+            messages_.say("saved " + name);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: cannot save %s: %s\n", name.c_str(), error.what());
+            messages_.warn("cannot save " + name + ": " + error.what());
         }
         std::fflush(stdout);
     }
 
-    void startRecording() {
+    // R: a recording from the frame after the host time `now`.
+    void startRecording(double now) {
         const std::string name = newOutputName(".mkv");
         try {
             recorder_.start(name, width_, height_,
                             o_.fixedStep ? RecordingTiming::FixedStep : RecordingTiming::AsShown);
+            recordingStart_ = now;
             std::printf("orin-live: recording to %s (R stops)\n", name.c_str());
+            messages_.say("recording to " + name + " (R stops)");
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: cannot record to %s: %s\n", name.c_str(), error.what());
+            messages_.warn("cannot record to " + name + ": " + error.what());
         }
         std::fflush(stdout);
     }
@@ -365,6 +527,7 @@ private:
             pendingRecordSeconds_ = seconds;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: recording to %s stopped: %s\n", recorder_.path().c_str(), error.what());
+            messages_.warn("recording to " + recorder_.path() + " stopped: " + error.what());
             dropRecording();
         }
     }
@@ -397,8 +560,10 @@ private:
             const std::uint64_t frames = recorder_.stop();
             std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames),
                         name.c_str());
+            messages_.say("recorded " + std::to_string(frames) + " frames to " + name);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "orin-live: recording to %s failed: %s\n", name.c_str(), error.what());
+            messages_.warn("recording to " + name + " failed: " + error.what());
             dropRecording();
         }
         std::fflush(stdout);
@@ -406,13 +571,18 @@ private:
 
     // --- Looks, inputs while running, OSC remote control ---
 
-    // What the window tells a person: for now its standard output and
-    // error, one "orin-live:" line each.
-    static void say(const std::string& text) {
+    // What the window tells a person: on the message line over the picture,
+    // and as one "orin-live:" line on standard output (errors: standard
+    // error) for the terminal and its logs.
+    void say(const std::string& text) {
         std::printf("orin-live: %s\n", text.c_str());
         std::fflush(stdout);
+        messages_.say(text);
     }
-    static void warn(const std::string& text) { std::fprintf(stderr, "orin-live: %s\n", text.c_str()); }
+    void warn(const std::string& text) {
+        std::fprintf(stderr, "orin-live: %s\n", text.c_str());
+        messages_.warn(text);
+    }
 
     void startRemote() {
         remote_ = std::make_unique<OscRemote>(o_.oscHost, *o_.oscPort, [] {
@@ -480,7 +650,7 @@ private:
                     if (recorder_.active() && command.flag != 1)
                         stopRecording();
                     else if (!recorder_.active() && command.flag != 0)
-                        startRecording();
+                        startRecording(clock.time());
                     break;
                 case RemoteCommand::Kind::Problem: warn("OSC message ignored: " + command.value); break;
             }
@@ -507,23 +677,31 @@ private:
 
     LiveOptions o_;
     std::uint32_t width_ = 0, height_ = 0;
-    std::size_t selected_ = 0;
+    std::size_t selected_ = 0;  // table position of the parameter the keys act on
     bool panelShown_ = true;
     bool quit_ = false;
+    bool quitAsked_ = false;       // Q pressed once while recording
+    double recordingStart_ = 0.0;  // host time the recording started after
+    MessageLine messages_;
+    KeyEventQueue keys_;
     // Destroyed in reverse: what holds GL objects before the context, the
-    // context before its window, the decoding worker last.
+    // context before its window (the output window before the context
+    // drawn into it), the decoding worker last.
     std::unique_ptr<orin::footage::TimedPlayback> input_;
     std::unique_ptr<LiveWindow> window_;
+    SDL_GLContext context_ = nullptr;
     std::unique_ptr<GLContext> gl_;
+    std::unique_ptr<OutputWindow> output_;
     std::unique_ptr<PluginHost> host_;
     std::unique_ptr<PluginInstance> instance_;
     std::unique_ptr<HostFramebuffer> target_;
     std::unique_ptr<PixelReadback> readback_;
     std::optional<double> pendingRecordSeconds_;  // host time of the frame being read back for the recording
     std::optional<InputTexture> texture_;
-    std::unique_ptr<ImGuiLayer> panel_;
+    std::unique_ptr<ImGuiLayer> imgui_;
+    std::unique_ptr<ParameterPanel> panel_;
     Recorder recorder_;
-    LiveLooks looks_{say, warn};
+    LiveLooks looks_{[this](const std::string& text) { say(text); }, [this](const std::string& text) { warn(text); }};
     std::optional<double> inputStart_;  // host time of the current input's first frame
     bool hintPending_ = true;           // the opaque-input hint not yet considered for this input
     std::unique_ptr<OscRemote> remote_;  // stopped first: nothing it queued is used after the window goes

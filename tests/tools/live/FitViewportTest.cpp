@@ -32,20 +32,52 @@ TEST(FitViewport, ThePictureFillsOneSideAndIsCentredOnTheOther) {
     }
 }
 
-TEST(FitViewport, TheWindowOpensAtLeast640WideAndWithinTheDisplay) {
+TEST(FitViewport, ThePictureKeepsToTheRightOfThePanel) {
     const struct {
         std::uint32_t pictureWidth, pictureHeight;
-        int displayWidth, displayHeight;
+        int windowWidth, windowHeight, panelWidth;
+        ViewRect expected;
+    } cases[] = {
+        {320, 180, 970, 360, 330, {330, 0, 640, 360}},  // opened for it: the picture at its full size beside
+        {960, 540, 1290, 1000, 330, {330, 230, 960, 540}},
+        {960, 540, 640, 360, 320, {320, 90, 320, 180}},  // a narrow window: bars above and below
+        {960, 540, 960, 540, 0, {0, 0, 960, 540}},       // panel hidden
+        {960, 540, 300, 540, 330, {0, 0, 0, 0}},         // no room left
+    };
+    for (const auto& c : cases) {
+        const ViewRect r =
+            fitBesidePanel(c.pictureWidth, c.pictureHeight, c.windowWidth, c.windowHeight, c.panelWidth);
+        EXPECT_EQ(r.x, c.expected.x) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
+        EXPECT_EQ(r.y, c.expected.y) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
+        EXPECT_EQ(r.width, c.expected.width) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
+        EXPECT_EQ(r.height, c.expected.height) << c.windowWidth << "x" << c.windowHeight << " panel " << c.panelWidth;
+        // Never over the panel.
+        if (r.width > 0) {
+            EXPECT_GE(r.x, c.panelWidth);
+        }
+    }
+    EXPECT_EQ(panelWidthFor(1290), 330);
+    EXPECT_EQ(panelWidthFor(500), 250) << "the picture keeps half of a narrow window";
+}
+
+TEST(FitViewport, TheWindowOpensWithThePictureAtLeast640WideBesideThePanelAndWithinTheDisplay) {
+    const struct {
+        std::uint32_t pictureWidth, pictureHeight;
+        int displayWidth, displayHeight, panelWidth;
         int width, height;
     } cases[] = {
-        {960, 540, 1920, 1080, 960, 540},
-        {320, 180, 1920, 1080, 640, 360},      // room for the panel beside the picture
-        {3840, 2160, 1920, 1050, 1867, 1050},  // the display's usable height, aspect kept
-        {3840, 2160, 0, 0, 3840, 2160},        // display size unknown
+        {960, 540, 1920, 1080, 0, 960, 540},
+        {320, 180, 1920, 1080, 0, 640, 360},
+        {960, 540, 1920, 1080, 330, 1290, 540},    // the panel beside the picture
+        {320, 180, 1920, 1080, 330, 970, 360},
+        {3840, 2160, 1920, 1050, 0, 1867, 1050},   // the display's usable height, aspect kept
+        {1920, 1080, 1920, 1050, 330, 1920, 894},  // the usable width beside the panel
+        {3840, 2160, 0, 0, 0, 3840, 2160},         // display size unknown
     };
     for (const auto& c : cases) {
         int width = 0, height = 0;
-        initialWindowSize(c.pictureWidth, c.pictureHeight, c.displayWidth, c.displayHeight, width, height);
+        initialWindowSize(c.pictureWidth, c.pictureHeight, c.displayWidth, c.displayHeight, c.panelWidth, width,
+                          height);
         EXPECT_EQ(width, c.width) << c.pictureWidth << "x" << c.pictureHeight;
         EXPECT_EQ(height, c.height) << c.pictureWidth << "x" << c.pictureHeight;
     }

@@ -14,7 +14,7 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     const LiveOptions o = parseLiveOptions({"--input", "clip.mp4", "--param", "Palette=Gold", "--param=Body Tint=0.3",
                                             "--size=320x180", "--plugin", "p.so", "--fullscreen", "--fixed-step",
                                             "--frames", "12", "--screenshot", "shot.png", "--no-panel",
-                                            "--wall-clock"});
+                                            "--wall-clock", "--output-display", "1", "--max-fps=2"});
     EXPECT_EQ(o.input, "clip.mp4");
     ASSERT_EQ(o.parameters.size(), 2u);
     EXPECT_EQ(o.parameters[1].name, "Body Tint");
@@ -29,6 +29,8 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(o.screenshot, "shot.png");
     EXPECT_FALSE(o.panelShown);
     EXPECT_TRUE(o.wallClock);
+    EXPECT_EQ(o.outputDisplay, 1);
+    EXPECT_EQ(o.maxFps, 2u);
 
     const LiveOptions plain = parseLiveOptions({});
     EXPECT_TRUE(plain.input.empty() && plain.camera.empty());
@@ -38,6 +40,8 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_FALSE(plain.sizeGiven || plain.fixedStep || plain.fullscreen || plain.wallClock);
     EXPECT_TRUE(plain.panelShown);
     EXPECT_EQ(plain.frames, 0u) << "without --frames the window stays until closed";
+    EXPECT_EQ(plain.outputDisplay, -1) << "no output window unless asked for";
+    EXPECT_EQ(plain.maxFps, 0u);
 
     EXPECT_EQ(parseLiveOptions({"--camera", "/dev/video0"}).camera, "/dev/video0");
     const LiveOptions camera =
@@ -79,6 +83,9 @@ TEST(LiveOptions, MistakesAreRefusedWithTheirCause) {
         {{"--param", "Palette"}, "--param needs Name=value"},
         {{"--param", "=Gold"}, "no parameter name"},
         {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--output-display", "-1"}, "--output-display needs a display number"},
+        {{"--output-display", "second"}, "--output-display needs a display number"},
+        {{"--max-fps", "0"}, "--max-fps needs a whole number from 1"},
         {{"--fixed-step=1"}, "--fixed-step takes no value"},
         {{"--out", "x"}, "unknown option '--out'"},
         {{"clip.mp4", "other.mp4"}, "exclude each other"},

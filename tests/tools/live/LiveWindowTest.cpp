@@ -6,7 +6,9 @@
 // its frames, as the tool ends with status 1 on the first broken one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,9 +29,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
 
-// The tool's window for a 320x180 output opens 640x360 (room for the
-// panel); the panel is the left 330 pixels, the picture shows beside it.
-constexpr int kPanelRight = 340;
+// The tool's window for a 320x180 output opens 970x360: the panel is the
+// left 330 pixels, the picture (scaled to 640x360) beside it.
+constexpr int kPanelRight = 330;
 
 std::string liveCommand(const std::vector<std::string>& args) {
     std::vector<std::string> words{"timeout", "120", ORIN_LIVE_EXE};
@@ -57,39 +59,58 @@ protected:
     TempFolder folder;
 };
 
-// Bright petal pixels: the effect's flowers in the default palette.
-int petalPixels(const media::Image& shot) {
+// Bright petal pixels right of column `left`: the effect's flowers in the
+// default palette.
+int petalPixels(const media::Image& shot, std::uint32_t left = kPanelRight) {
     int count = 0;
     for (std::uint32_t y = 0; y < shot.height; ++y)
-        for (std::uint32_t x = kPanelRight; x < shot.width; ++x) {
+        for (std::uint32_t x = left; x < shot.width; ++x) {
             const std::uint8_t* p = shot.at(x, y);
             count += p[0] > 170 && p[2] > 170 && p[1] < 140;
         }
     return count;
 }
 
-TEST_F(LiveWindow, AScreenshotShowsTheEffectBesideThePanel) {
-    const std::string withEffect = folder / "effect.png", inputOnly = folder / "input.png";
-    const std::vector<std::string> common = {"--size", "320x180", "--fixed-step", "--frames", "3"};
-    std::vector<std::string> args = common;
-    args.insert(args.end(), {"--screenshot", withEffect});
-    const ToolRun effect = live(args);
-    ASSERT_EQ(effect.status, 0) << effect.err;
-    args = common;
-    args.insert(args.end(), {"--screenshot", inputOnly, "--param", "Mix=0"});
-    const ToolRun plain = live(args);
-    ASSERT_EQ(plain.status, 0) << plain.err;
+// The largest difference of one channel between `shot` from column `left`
+// on and the whole of `alone`, which must be as large as that part.
+int largestDifference(const media::Image& shot, std::uint32_t left, const media::Image& alone) {
+    int largest = 0;
+    for (std::uint32_t y = 0; y < alone.height; ++y)
+        for (std::uint32_t x = 0; x < alone.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::abs(int(shot.at(left + x, y)[c]) - int(alone.at(x, y)[c])));
+    return largest;
+}
 
-    const media::Image shot = media::readPng(withEffect);
-    ASSERT_EQ(shot.width, 640u);
+TEST_F(LiveWindow, ThePanelStandsBesideThePictureNeverOverIt) {
+    const std::string withPanel = folder / "panel.png", alone = folder / "alone.png", inputOnly = folder / "input.png";
+    const std::vector<std::string> common = {"--size", "320x180", "--fixed-step", "--frames", "3"};
+    const auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = live(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    run({"--screenshot", withPanel});
+    run({"--screenshot", alone, "--no-panel"});
+    run({"--screenshot", inputOnly, "--param", "Mix=0"});
+
+    const media::Image shot = media::readPng(withPanel);
+    ASSERT_EQ(shot.width, 970u) << "the picture at 640x360 and the panel beside it";
     ASSERT_EQ(shot.height, 360u);
     // The panel's title bar (Dear ImGui's dark style, active title).
     for (std::uint32_t x : {40u, 160u, 300u}) {
-        const std::uint8_t* p = shot.at(x, 16);
+        const std::uint8_t* p = shot.at(x, 8);
         EXPECT_NEAR(p[0], 41, 12) << "panel title bar at x " << x;
         EXPECT_NEAR(p[1], 74, 12) << "panel title bar at x " << x;
         EXPECT_NEAR(p[2], 122, 12) << "panel title bar at x " << x;
     }
+    // Beside the panel, the picture as the window without the panel shows
+    // it at the same scale: nothing of the panel lies over it.
+    const media::Image pictureAlone = media::readPng(alone);
+    ASSERT_EQ(pictureAlone.width, 640u) << "without the panel the window is the picture's alone";
+    ASSERT_EQ(pictureAlone.height, 360u);
+    EXPECT_LE(largestDifference(shot, kPanelRight, pictureAlone), 2);
     // Flowers beside the panel, which the input alone (Mix 0) has not.
     EXPECT_GT(petalPixels(shot), 300);
     EXPECT_LT(petalPixels(media::readPng(inputOnly)), 10);
@@ -326,6 +347,160 @@ TEST_F(LiveWindow, OscMessagesChangeWhatPPrintsAndBadOnesAreToldAndLeft) {
     EXPECT_THAT(linesStartingWith(r.err, "orin-live: input not changed (still "), SizeIs(1)) << r.err;
 }
 
+TEST_F(LiveWindow, AQuickKeyTapIsKeptAtTwoFramesASecond) {
+    // At 2 frames a second every key below is pressed and released within
+    // one frame. Down selects Size, Return turns its slider into a text
+    // field; "0.15", two taps of Backspace, "1" and Return make it 0.1. A
+    // lost tap leaves "0.151" or "0.11" (0.2 or 0.11 once clamped and taken).
+    const std::string script =
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        startAndFindWindow({"--size", "160x90", "--fixed-step", "--max-fps", "2", "--demo", "luma"}) +
+        "sleep 1; xdotool windowfocus --sync \"$window\" key Down Return; sleep 1.5\n"
+        "xdotool type --delay 10 0.15; xdotool key --delay 10 BackSpace BackSpace\n"
+        "xdotool type --delay 10 1; xdotool key Return; sleep 6\n"
+        "xdotool key p; sleep 1.5; xdotool key q\n"
+        "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = linesStartingWith(r.out, "orin-render");
+    ASSERT_THAT(lines, SizeIs(1)) << r.out;
+    EXPECT_THAT(lines[0], ::testing::EndsWith(" --param Size=0.1"));
+}
+
+TEST_F(LiveWindow, UpFromTheFirstParameterScrollsTheLastIntoView) {
+    // The window is 360 high: the last parameter (Render Scale) is far
+    // below the panel's fold. Up from the first selects it, and the panel
+    // must show it: its highlighted control in view.
+    const std::string shot = folder / "shot.png";
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "320x180", "--fixed-step", "--screenshot", shot}) +
+                               "sleep 1; xdotool windowfocus --sync \"$window\" key Up; sleep 2; xdotool key q\n"
+                               "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const media::Image window = media::readPng(shot);
+    // The selected control's purple over the panel's dark background.
+    int highlighted = 0;
+    for (std::uint32_t y = 0; y < window.height; ++y)
+        for (std::uint32_t x = 0; x < std::uint32_t(kPanelRight); ++x) {
+            const std::uint8_t* p = window.at(x, y);
+            highlighted += std::abs(p[0] - 122) < 20 && std::abs(p[1] - 58) < 20 && std::abs(p[2] - 133) < 20;
+        }
+    EXPECT_GT(highlighted, 1000) << "the selected parameter is out of sight";
+}
+
+// Shell text printing the main window's place and size as "geometry X Y W H".
+const char* const kPrintGeometry =
+    "eval $(xdotool getwindowgeometry --shell \"$window\"); echo \"geometry $X $Y $WIDTH $HEIGHT\"\n";
+
+TEST_F(LiveWindow, FullScreenCoversTheDisplayAndEscLeavesItWithoutQuitting) {
+    // No window manager runs on the virtual display: full screen must
+    // still cover it exactly, and be drawn at that size. F again at the
+    // end: the window quits in full screen.
+    const std::string shot = folder / "shot.png";
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "160x90", "--fixed-step", "--screenshot", shot}) +
+                               kPrintGeometry + "xdotool windowfocus --sync \"$window\" key f; sleep 2\n" +
+                               kPrintGeometry + "xdotool key Escape; sleep 2\n" + kPrintGeometry +
+                               "kill -0 $tool && echo alive\n"
+                               "xdotool key f; sleep 2; xdotool key q; wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> geometry = linesStartingWith(r.out, "geometry");
+    ASSERT_THAT(geometry, SizeIs(3)) << r.out;
+    EXPECT_EQ(geometry[1], "geometry 0 0 1280 720") << "full screen on a 1280x720 display";
+    EXPECT_EQ(geometry[2], geometry[0]) << "back where and as large as it was";
+    EXPECT_THAT(linesStartingWith(r.out, "alive"), SizeIs(1)) << "Esc quit the tool";
+    const media::Image window = media::readPng(shot);
+    EXPECT_EQ(window.width, 1280u);
+    EXPECT_EQ(window.height, 720u);
+    EXPECT_GT(petalPixels(window), 1000) << "the picture beside the panel, scaled up to the display's height";
+}
+
+TEST_F(LiveWindow, QWhileRecordingAsksOnceAndTheFileIsComplete) {
+    // Without the panel: the recording's red dot and time at the top right
+    // of the picture, the first Q's question on the message line at the
+    // bottom; the second Q quits and the recording is whole.
+    const std::string shot = folder / "shot.png";
+    const std::string script =
+        "cd " + shellQuoted(folder.path()) + "\n" +
+        startAndFindWindow({"--size", "320x180", "--fixed-step", "--no-panel", "--screenshot", shot}) +
+        "xdotool windowfocus --sync \"$window\" key r; sleep 2; xdotool key q; sleep 2\n"
+        "kill -0 $tool && echo alive\n"
+        "xdotool key q; wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(linesStartingWith(r.out, "alive"), SizeIs(1)) << "the first Q quit while recording";
+
+    std::string recording;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".mkv") recording = entry.path().string();
+    ASSERT_FALSE(recording.empty()) << r.out << r.err;
+    int frames = 0;
+    ASSERT_EQ(std::sscanf(r.out.substr(r.out.find("recorded ")).c_str(), "recorded %d frames", &frames), 1) << r.out;
+    ASSERT_GE(frames, 2);
+    media::VideoReader reader(recording);
+    int read = 0;
+    for (media::VideoFrame frame; reader.read(frame);) ++read;
+    EXPECT_EQ(read, frames) << "the recording was not completed";
+
+    // The last frame drawn, with both overlays: a red dot in the top right
+    // quarter, the dark red box of the question in the bottom left.
+    const media::Image window = media::readPng(shot);
+    int dot = 0, box = 0;
+    for (std::uint32_t y = 0; y < window.height; ++y)
+        for (std::uint32_t x = 0; x < window.width; ++x) {
+            const std::uint8_t* p = window.at(x, y);
+            const bool top = y < window.height / 4, right = x > window.width * 3 / 4;
+            dot += top && right && p[0] > 180 && p[1] < 70 && p[2] < 70;
+            box += !top && !right && y > window.height * 3 / 4 && p[0] > 70 && p[0] < 140 && p[1] < 40 && p[2] < 40;
+        }
+    EXPECT_GT(dot, 20) << "no recording indicator";
+    EXPECT_GT(box, 500) << "no question on the message line";
+}
+
+TEST_F(LiveWindow, TheOutputWindowShowsThePictureAloneCoveringItsDisplay) {
+    // A flat clip through the pass-through module: the output window on
+    // display 0 (the virtual display has one) covers all of it with the
+    // clip's colour, the panel and the main window under it unseen.
+    const std::string clip = folder / "flat.mkv";
+    {
+        media::VideoWriter writer(clip, *media::videoFormatForPath(clip), 64, 36, AVRational{1, 30}, AVRational{30, 1});
+        media::Image picture(64, 36, false);
+        for (std::size_t p = 0; p < picture.pixels.size(); p += 4) {
+            picture.pixels[p] = 200;
+            picture.pixels[p + 1] = 120;
+            picture.pixels[p + 2] = 40;
+            picture.pixels[p + 3] = 255;
+        }
+        for (int i = 0; i < 2; ++i) writer.write(picture, i);
+        writer.finish();
+    }
+    const std::string root = folder / "root.png";
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--plugin", ORIN_PASSTHROUGH_MODULE, "--input", clip,
+                                                   "--fixed-step", "--output-display", "0"}) +
+                               "sleep 2\n"
+                               "output=$(xdotool search --onlyvisible --name 'Orin Petalfall output' | head -n 1)\n"
+                               "eval $(xdotool getwindowgeometry --shell \"$output\")\n"
+                               "echo \"output $X $Y $WIDTH $HEIGHT\"\n"
+                               "import -window root " + shellQuoted(root) + "\n"
+                               "xdotool windowfocus --sync \"$window\" key q; wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(linesStartingWith(r.out, "output"), ::testing::ElementsAre("output 0 0 1280 720")) << r.out;
+    const media::Image screen = media::readPng(root);
+    ASSERT_EQ(screen.width, 1280u);
+    ASSERT_EQ(screen.height, 720u);
+    int other = 0;
+    for (std::uint32_t y = 0; y < screen.height; y += 4)
+        for (std::uint32_t x = 0; x < screen.width; x += 4) {
+            const std::uint8_t* p = screen.at(x, y);
+            other += std::abs(p[0] - 200) > 3 || std::abs(p[1] - 120) > 3 || std::abs(p[2] - 40) > 3;
+        }
+    EXPECT_EQ(other, 0) << "the display shows more than the picture";
+}
+
 struct BadStart {
     const char* name;
     std::string command;  // shell text; EXE the tool, DIR the test's folder
@@ -379,6 +554,7 @@ const BadStart kBadStarts[] = {
     // socket cannot be bound; nothing is sent anywhere.
     {"OscHostOfAnotherMachine", "EXE --osc-port 0 --osc-host 192.0.2.1", true,
      "cannot listen for OSC on 192.0.2.1 port 0"},
+    {"NoSuchOutputDisplay", "EXE --output-display 3", true, "there is no display 3: displays are numbered 0 to 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveWindowBadStart, ::testing::ValuesIn(kBadStarts),
