@@ -52,25 +52,10 @@ std::vector<std::string> frameNames(std::size_t count) {
     return names;
 }
 
-// A picture with detail everywhere, so that each H.264 frame has a packet
-// of some size to damage.
-Image busyPicture(int index) {
-    Image picture(kWidth, kHeight, true);
-    std::uint32_t state = 2166136261u + std::uint32_t(index) * 16777619u;
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-        for (int c = 0; c < 3; ++c) {
-            state = state * 1664525u + 1013904223u;
-            picture.pixels[i + std::size_t(c)] = std::uint8_t(state >> 24);
-        }
-        picture.pixels[i + 3] = 255;
-    }
-    return picture;
-}
-
 void writeH264Clip(const std::string& path, int frames) {
     media::VideoWriter writer(path, *media::videoFormatForPath(path), kWidth, kHeight, AVRational{1, 25},
                               AVRational{25, 1});
-    for (int i = 0; i < frames; ++i) writer.write(busyPicture(i), i);
+    for (int i = 0; i < frames; ++i) writer.write(busyPicture(kWidth, kHeight, i), i);
     writer.finish();
 }
 
