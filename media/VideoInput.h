@@ -21,7 +21,7 @@ struct VideoInput {
 // device layer (media/CameraInput.h), `path` names a capture device.
 // Throws MediaError naming the file or camera and the cause: missing,
 // not a video, truncated before its index, no video stream, a size out of
-// bounds.
-VideoInput openVideoInput(const std::string& path, const AVInputFormat* device = nullptr);
+// bounds. The demuxer logs into `log`, which must outlive the input.
+VideoInput openVideoInput(const std::string& path, ffmpeg::LibraryLog& log, const AVInputFormat* device = nullptr);
 
 }  // namespace orin::media

@@ -122,6 +122,7 @@ void prepare(Job& job) {
         request.videoAtFps = o.fpsGiven;
         // A damaged or cut video is refused before anything is written.
         request.checkWholeFile = true;
+        request.keepGoingOnDamage = o.keepGoing;
         job.source = openFrameSource(request);
         if (!o.input.empty() && !o.sizeGiven) {
             job.width = job.source->width();
@@ -241,6 +242,13 @@ void render(Job& job, ProgressLine& progress) {
         std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", output.written(),
                     job.width, job.height, output.sink().description().c_str(), seconds,
                     1000.0 * seconds / double(output.written()));
+    // Rendered past with --keep-going: the frames whose input was damaged.
+    const std::vector<std::string> damage = job.source->damage();
+    if (!damage.empty()) {
+        std::fprintf(stderr, "orin-render: warning: %s has %zu damaged frames, rendered as decoded:\n",
+                     job.source->name().c_str(), damage.size());
+        for (const std::string& line : damage) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
     if (issues.total())
         std::fprintf(stderr,
                      "orin-render: warning: %zu GL state changes or GL errors in plugin calls (--strict makes "
