@@ -6,6 +6,7 @@
 // its frames, as the tool ends with status 1 on the first broken one.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,27 @@ TEST_F(LiveWindow, ARecordingHoldsEveryShownFrameAtThirtyASecondWithAFixedStep) 
     ASSERT_GE(frames, 2) << "three seconds hold a few frames even on a slow machine";
     // Matroska keeps times in whole milliseconds.
     for (std::size_t i = 0; i < seconds.size(); ++i) EXPECT_NEAR(seconds[i], double(i) / 30.0, 0.5e-3) << i;
+}
+
+// Ctrl-C (or SIGTERM, SIGHUP: the same path) during a recording: the tool
+// quits with 128 + the signal and one message, and the recording, never
+// completed, leaves no file, final or temporary.
+TEST_F(LiveWindow, AStopSignalDropsTheRecordingAndEndsWithItsStatus) {
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "160x90", "--fixed-step", "--no-panel"}) +
+                               "xdotool windowfocus --sync \"$window\" key r\n"
+                               "sleep 2; kill -INT $tool\n"
+                               "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    const std::vector<std::string> lines = linesStartingWith(r.err, "orin-live:");
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_THAT(lines[0], ::testing::MatchesRegex("orin-live: error: interrupted by SIGINT; the recording to "
+                                                  "orin-live-[0-9]{8}-[0-9]{6}\\.mkv was dropped"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "stdout" || name == "stderr") << name << " left behind";
+    }
 }
 
 struct BadStart {
