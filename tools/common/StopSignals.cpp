@@ -74,9 +74,11 @@ void removeLeftovers() {
 
 // Ends the process now: by `signal`'s default action when a stop signal
 // ended it, else with exit status `status`.
+// `why` is reported unless the run's message was (empty: the tool has
+// told its outcome, only its cleanup was left).
 [[noreturn]] void endNow(int signal, int status, const std::string& why) {
     removeLeftovers();
-    reportOnce(state().tool + ": error: " + why);
+    if (!why.empty()) reportOnce(state().tool + ": error: " + why);
     std::fflush(stdout);
     if (signal) {
         std::signal(signal, SIG_DFL);
@@ -117,8 +119,7 @@ void watch() {
             std::snprintf(seconds, sizeof seconds, "%.0f", kStopGraceSeconds);
             const std::string stalled = std::string("a read or write did not return within ") + seconds +
                                         " s (a stalled file, disk or camera) and was abandoned";
-            endNow(stop, state().endStatus.load(),
-                   stop ? "interrupted by " + signalName(stop) + "; " + stalled : stalled);
+            endNow(stop, state().endStatus.load(), stop ? "interrupted by " + signalName(stop) + "; " + stalled : "");
         }
     }
 }

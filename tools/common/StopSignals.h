@@ -30,8 +30,10 @@
 namespace orin::tools {
 
 // How long a tool has, after a stop signal or once endProcessWithin() is
-// called, to end by itself.
-constexpr double kStopGraceSeconds = 3.0;
+// called, to end by itself: ample for finishing a frame and tearing down
+// GL on a loaded machine, short next to a hang (a second stop signal ends
+// it at once anyway).
+constexpr double kStopGraceSeconds = 10.0;
 
 // Blocks the stop signals, ignores SIGPIPE and SIGXFSZ and starts the
 // signal thread. Call once, first thing in main, before any other thread
@@ -71,9 +73,10 @@ void forgetLeftover(std::uint64_t key);
 void reportOnce(const std::string& line);
 
 // Ends the process with `status` if it has not ended by itself within
-// kStopGraceSeconds (leftover files removed first): called when a tool
-// has reported its outcome and only its cleanup remains, which waits for
-// workers that may be blocked. No effect without catchStopSignals().
+// kStopGraceSeconds (leftover files removed first, nothing more printed):
+// called when a tool has reported its outcome and only its cleanup
+// remains, which waits for workers that may be blocked. No effect without
+// catchStopSignals().
 void endProcessWithin(int status);
 
 }  // namespace orin::tools

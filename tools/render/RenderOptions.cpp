@@ -200,7 +200,7 @@ README for what is detected), unless --keep-going.
 Exit status: 0 done, 1 error (no video file; in a folder nothing or only
 some frames written), 2 bad command line (an unknown parameter or value
 included), 128 + signal when interrupted (SIGINT, SIGTERM, SIGHUP: a second
-one, or a read or write that does not return within 3 s, ends the tool at
+one, or a read or write that does not return within 10 s, ends the tool at
 once by that signal, its temporary files removed). A closed standard output
 or the file size limit is an error like a full disk.
 )";
