@@ -166,7 +166,8 @@ protected:
 };
 
 TEST_P(RenderStop, EndsWithOneMessageItsStatusAndNoHiddenFile) {
-    const auto& [stop, output] = GetParam();
+    const Stop& stop = std::get<0>(GetParam());
+    const Output& output = std::get<1>(GetParam());
     const std::string outFolder = folder / "out";
     Launch launch;
     if (stop.signal == SIGPIPE || stop.signal == SIGXFSZ) {
