@@ -240,7 +240,10 @@ TEST_F(LiveWindow, AStopSignalDropsTheRecordingAndEndsWithItsStatus) {
     const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
                                startAndFindWindow({"--size", "160x90", "--fixed-step", "--no-panel"}) +
                                "xdotool windowfocus --sync \"$window\" key r\n"
-                               "sleep 2; kill -INT $tool\n"
+                               // To the tool itself: `timeout`, its parent, would pass the signal on
+                               // twice (to the tool and to its process group), and a second one
+                               // ends the tool at once.
+                               "sleep 2; kill -INT $(cat /proc/$tool/task/$tool/children)\n"
                                "wait $tool\n";
     const ToolRun r = runOnDisplay(script, folder.path());
     EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
