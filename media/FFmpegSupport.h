@@ -12,7 +12,9 @@ extern "C" {
 }
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace orin::media::ffmpeg {
 
@@ -60,15 +62,40 @@ bool isYuv(AVPixelFormat format);
 std::string errorText(int code);
 
 // The libraries print their own warnings and errors on standard error; the
-// tool reports one message per failure instead. From the first call on,
-// their log is kept quiet and the last error line is remembered, so a
-// failure message can add the library's own words. Thread-safe.
-void captureLibraryLog();
-// The last error line logged since the previous call (empty if none), and
-// forgets it.
-std::string takeLastLibraryError();
-// "cause (the library's own words)" when the library logged an error since
-// the previous call, else the cause alone.
-std::string withLibraryWords(const std::string& cause);
+// tools report one message per failure instead. From the first LibraryLog
+// on, the libraries' log is kept quiet and each error line goes to the
+// LibraryLog of the reader or writer whose codec or format context logged
+// it (FFmpeg hands the callback that context; a decoder's threads log
+// through copies of it, which keep its `opaque`), assembled into whole
+// lines from the parts it is logged in. Lines of contexts no LibraryLog
+// owns (swscale's, a protocol's) are dropped. So a failure's message adds
+// its own cause, never another thread's.
+class LibraryLog {
+public:
+    LibraryLog();
+    LibraryLog(const LibraryLog&) = delete;
+    LibraryLog& operator=(const LibraryLog&) = delete;
+
+    // Routes the lines logged for `context` here, through its `opaque`
+    // (which nothing else may use). The LibraryLog must outlive the
+    // context: declare it before.
+    void attach(AVCodecContext& context) { context.opaque = this; }
+    void attach(AVFormatContext& context) { context.opaque = this; }
+
+    // The whole error lines logged since the previous call (the last few
+    // of them), and forgets them. Thread-safe.
+    std::vector<std::string> take();
+    // "cause (the last error line)" when one was logged since the previous
+    // call, else the cause alone; forgets the lines.
+    std::string withWords(const std::string& cause);
+
+    // For the log callback: a part of a line.
+    void add(const char* text);
+
+private:
+    std::mutex mutex_;
+    std::string partial_;            // a line not yet ended
+    std::vector<std::string> lines_;
+};
 
 }  // namespace orin::media::ffmpeg

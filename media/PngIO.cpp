@@ -208,7 +208,13 @@ void writePng(const std::string& path, const Image& source) {
     std::vector<png_bytep> rows(image.height);
     for (std::uint32_t y = 0; y < image.height; ++y)
         rows[y] = const_cast<png_bytep>(image.pixels.data() + std::size_t(y) * image.rowBytes());
-    if (!writePngFile(file.get(), image, rows, sink)) throw MediaError("cannot write PNG '" + path + "': " + sink.message);
+    if (!writePngFile(file.get(), image, rows, sink)) {
+        // libpng says only "Write Error" when the file refuses its bytes:
+        // the system's reason (a full disk, the file size limit) is added.
+        const int cause = errno;
+        throw MediaError("cannot write PNG '" + path + "': " + sink.message +
+                         (std::ferror(file.get()) ? std::string(": ") + std::strerror(cause) : std::string()));
+    }
     if (!file.close()) throw MediaError("cannot write '" + path + "': " + std::strerror(errno));
 }
 

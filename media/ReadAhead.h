@@ -65,17 +65,18 @@ public:
     }
 
 private:
+    // Everything the worker does is inside the try, the hand-over to the
+    // queue too: an exception escaping a thread's function ends the process.
     void run() {
-        for (;;) {
-            Item item{};
-            try {
+        try {
+            for (;;) {
+                Item item{};
                 if (!produce_(item)) break;
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(errorMutex_);
-                error_ = std::current_exception();
-                break;
+                if (!queue_.push(std::move(item))) return;  // stopped
             }
-            if (!queue_.push(std::move(item))) return;  // stopped
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(errorMutex_);
+            error_ = std::current_exception();
         }
         queue_.close();
     }

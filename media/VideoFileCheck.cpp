@@ -25,7 +25,8 @@ double matroskaTrackSeconds(const AVStream& stream) {
 }  // namespace
 
 std::int64_t checkVideoFile(const std::string& path) {
-    const VideoInput input = openVideoInput(path);
+    ffmpeg::LibraryLog log;
+    const VideoInput input = openVideoInput(path, log);
     const AVStream& stream = input.videoStream();
     const ffmpeg::Packet packet = ffmpeg::makePacket();
     std::int64_t packets = 0;
@@ -48,7 +49,7 @@ std::int64_t checkVideoFile(const std::string& path) {
     }
     if (status != AVERROR_EOF)
         throw MediaError("'" + path + "' is damaged or truncated: " +
-                         ffmpeg::withLibraryWords(ffmpeg::errorText(status)) + " after " + std::to_string(packets) +
+                         log.withWords(ffmpeg::errorText(status)) + " after " + std::to_string(packets) +
                          " frames");
     if (packets == 0) throw MediaError("'" + path + "' has no video frames");
     if (stream.nb_frames > 0 && packets < stream.nb_frames)

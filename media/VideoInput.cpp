@@ -26,20 +26,25 @@ bool startsWithIsoBox(const std::string& path) {
 
 }  // namespace
 
-VideoInput openVideoInput(const std::string& path, const AVInputFormat* device, const DeviceOptions& options) {
-    ffmpeg::captureLibraryLog();
-    ffmpeg::takeLastLibraryError();
-    AVFormatContext* opened = nullptr;
+VideoInput openVideoInput(const std::string& path, ffmpeg::LibraryLog& log, const AVInputFormat* device,
+                          const DeviceOptions& options) {
+    log.take();
+    // Made here rather than by avformat_open_input, so that what the
+    // demuxer logs while opening goes to `log` too.
+    AVFormatContext* opened = avformat_alloc_context();
+    if (!opened) throw MediaError("out of memory opening '" + path + "'");
+    log.attach(*opened);
     AVDictionary* settings = nullptr;
     for (const auto& [name, value] : options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
-    int status = avformat_open_input(&opened, path.c_str(), device, &settings);
+    int status = avformat_open_input(&opened, path.c_str(), device, &settings);  // frees it on failure
     av_dict_free(&settings);
     if (status < 0 && device)
-        throw MediaError("cannot open camera '" + path + "': " + ffmpeg::withLibraryWords(ffmpeg::errorText(status)));
+        throw MediaError("cannot open camera '" + path + "': " + log.withWords(ffmpeg::errorText(status)));
     if (status < 0) {
         if (status == AVERROR(ENOENT) || status == AVERROR(EACCES) || status == AVERROR(EISDIR))
             throw MediaError("cannot open '" + path + "': " + ffmpeg::errorText(status));
-        const std::string words = ffmpeg::takeLastLibraryError();
+        const std::vector<std::string> lines = log.take();
+        const std::string words = lines.empty() ? std::string() : lines.back();
         // A QuickTime or MP4 file keeps its index (the moov atom) at the end
         // unless made for streaming: a cut copy or a recording that never
         // finished has none.
@@ -55,8 +60,7 @@ VideoInput openVideoInput(const std::string& path, const AVInputFormat* device, 
     input.format.reset(opened);
     status = avformat_find_stream_info(opened, nullptr);
     if (status < 0)
-        throw MediaError("cannot read the streams of '" + path +
-                         "': " + ffmpeg::withLibraryWords(ffmpeg::errorText(status)));
+        throw MediaError("cannot read the streams of '" + path + "': " + log.withWords(ffmpeg::errorText(status)));
     input.stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (input.stream < 0) throw MediaError("'" + path + "' has no video stream");
     const AVCodecParameters& parameters = *input.videoStream().codecpar;

@@ -28,8 +28,8 @@ using DeviceOptions = std::vector<std::pair<std::string, std::string>>;
 // opened with `options`.
 // Throws MediaError naming the file or camera and the cause: missing,
 // not a video, truncated before its index, no video stream, a size out of
-// bounds.
-VideoInput openVideoInput(const std::string& path, const AVInputFormat* device = nullptr,
+// bounds. The demuxer logs into `log`, which must outlive the input.
+VideoInput openVideoInput(const std::string& path, ffmpeg::LibraryLog& log, const AVInputFormat* device = nullptr,
                           const DeviceOptions& options = {});
 
 }  // namespace orin::media

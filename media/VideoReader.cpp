@@ -15,8 +15,6 @@ extern "C" {
 namespace orin::media {
 namespace {
 
-using ffmpeg::withLibraryWords;
-
 // The decoder for a stream: VP9 with an alpha channel (WebM's alpha_mode)
 // needs libvpx's decoder, as FFmpeg's own VP9 decoder drops the alpha.
 const AVCodec* decoderFor(const AVStream& stream) {
@@ -49,7 +47,7 @@ void VideoReader::restart() {
 }
 
 void VideoReader::open() {
-    VideoInput input = openVideoInput(path_, device_, options_);
+    VideoInput input = openVideoInput(path_, formatLog_, device_, options_);
     format_ = std::move(input.format);
     stream_ = input.stream;
     const AVStream& stream = *format_->streams[stream_];
@@ -61,12 +59,18 @@ void VideoReader::open() {
                  : stream.r_frame_rate.num > 0 && stream.r_frame_rate.den > 0 ? stream.r_frame_rate
                                                                               : AVRational{0, 1};
 
+    // MP4 and QuickTime index every frame: the stream's length in frames.
+    declaredFrames_ = device_ ? 0 : stream.nb_frames;
+    sentTimes_.clear();
+
     const AVCodec* codec = decoderFor(stream);
     if (!codec)
         throw MediaError("'" + path_ + "' holds " + avcodec_get_name(parameters.codec_id) +
                          " video, which this build of FFmpeg cannot decode");
     decoder_.reset(avcodec_alloc_context3(codec));
     if (!decoder_) throw MediaError("out of memory opening '" + path_ + "'");
+    decoderLog_.attach(*decoder_);
+    decoderLog_.take();
     int status = avcodec_parameters_to_context(decoder_.get(), &parameters);
     if (status >= 0) {
         decoder_->pkt_timebase = stream.time_base;
@@ -74,11 +78,15 @@ void VideoReader::open() {
         // at the largest picture accepted.
         decoder_->max_pixels = std::int64_t(kMaxImageSide) * kMaxImageSide;
         decoder_->thread_count = 0;
+        // FFV1 checks each slice as the frame it belongs to is decoded:
+        // with slice threads (not frame threads, which decode ahead) what
+        // it logs belongs to the frame received next.
+        if (codec->id == AV_CODEC_ID_FFV1) decoder_->thread_type = FF_THREAD_SLICE;
         status = avcodec_open2(decoder_.get(), codec, nullptr);
     }
     if (status < 0)
         throw MediaError("cannot decode the " + std::string(codec->name) + " video of '" + path_ +
-                         "': " + withLibraryWords(ffmpeg::errorText(status)));
+                         "': " + decoderLog_.withWords(ffmpeg::errorText(status)));
     packet_ = ffmpeg::makePacket();
     decoded_ = ffmpeg::makeFrame();
 }
@@ -103,7 +111,28 @@ bool VideoReader::read(VideoFrame& frame) {
                              std::to_string(frameIndex_));
         refused = !taken;
     }
+    checkLength();
     return false;
+}
+
+// At the end: a stream that gave fewer frames than it declares lost its
+// last ones (a cut file whose header survived), beyond a frame's rounding.
+void VideoReader::checkLength() {
+    if (!sentTimes_.empty()) {
+        const std::size_t dropped = sentTimes_.size();
+        sentTimes_.clear();
+        damaged(frameIndex_, "the decoder gave no picture for the last " + std::to_string(dropped) +
+                                 (dropped == 1 ? " frame" : " frames"));
+    }
+    if (declaredFrames_ > 0 && frameIndex_ < declaredFrames_)
+        damaged(frameIndex_, "the stream ends after " + std::to_string(frameIndex_) + " of its " +
+                                 std::to_string(declaredFrames_) + " frames");
+}
+
+void VideoReader::damaged(std::int64_t frame, const std::string& what) {
+    if (!keepGoing_)
+        throw MediaError("'" + path_ + "' has damaged video data in frame " + std::to_string(frame) + ": " + what);
+    damage_.push_back(VideoDamage{frame, what});
 }
 
 // Sends the decoder its next input: the packet held back, else the next
@@ -119,7 +148,7 @@ bool VideoReader::feedDecoder() {
         if (status == AVERROR_EOF) {
             feed_ = Feed::Ending;
         } else if (status < 0) {
-            throw MediaError("'" + path_ + "' is damaged or truncated: " + withLibraryWords(ffmpeg::errorText(status)) +
+            throw MediaError("'" + path_ + "' is damaged or truncated: " + formatLog_.withWords(ffmpeg::errorText(status)) +
                              " after " + std::to_string(frameIndex_) + " frames");
         } else if (packet_->stream_index != stream_) {
             av_packet_unref(packet_.get());
@@ -129,13 +158,17 @@ bool VideoReader::feedDecoder() {
         }
     }
     const bool ending = feed_ == Feed::Ending;
+    const std::int64_t sentTime = ending ? AV_NOPTS_VALUE : packet_->pts;
     const int sent = avcodec_send_packet(decoder_.get(), ending ? nullptr : packet_.get());
     if (sent == AVERROR(EAGAIN)) return false;
+    // A bounded record: the decoder holds a few frames at most, and the
+    // times are taken out as pictures come.
+    if (sent >= 0 && sentTime != AV_NOPTS_VALUE && sentTimes_.size() < 64) sentTimes_.insert(sentTime);
     if (!ending) av_packet_unref(packet_.get());
     feed_ = ending ? Feed::Ended : Feed::Reading;
     if (sent < 0 && !ending)
         throw MediaError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) + ": " +
-                         withLibraryWords(ffmpeg::errorText(sent)));
+                         decoderLog_.withWords(ffmpeg::errorText(sent)));
     return true;
 }
 
@@ -150,14 +183,33 @@ bool VideoReader::receive(VideoFrame& frame) {
     }
     if (status < 0)
         throw MediaError("'" + path_ + "' has damaged video data near frame " + std::to_string(frameIndex_) + ": " +
-                         withLibraryWords(ffmpeg::errorText(status)));
+                         decoderLog_.withWords(ffmpeg::errorText(status)));
     struct Unref {
         AVFrame* frame;
         ~Unref() { av_frame_unref(frame); }
     } unref{decoded_.get()};
-    if ((decoded_->flags & AV_FRAME_FLAG_CORRUPT) || decoded_->decode_error_flags)
-        throw MediaError("'" + path_ + "' has damaged video data in frame " + std::to_string(frameIndex_) +
-                         withLibraryWords(""));
+    // What the decoder logged since the previous frame was said about
+    // this one; a flag it sets is plainer still.
+    const std::vector<std::string> logged = decoderLog_.take();
+    if (!logged.empty())
+        damaged(frameIndex_, logged.back());
+    else if ((decoded_->flags & AV_FRAME_FLAG_CORRUPT) || decoded_->decode_error_flags)
+        damaged(frameIndex_, "the decoder marks it damaged");
+    // Pictures come out in time order: packets sent with earlier times that
+    // gave none were dropped by the decoder, so the times jump past frames
+    // the file holds (a gap in the packets' own times is variable-rate
+    // footage, not damage).
+    if (decoded_->pts != AV_NOPTS_VALUE) {
+        std::size_t dropped = 0;
+        while (!sentTimes_.empty() && *sentTimes_.begin() < decoded_->pts) {
+            sentTimes_.erase(sentTimes_.begin());
+            ++dropped;
+        }
+        sentTimes_.erase(decoded_->pts);
+        if (dropped)
+            damaged(frameIndex_, "the decoder gave no picture for " + std::to_string(dropped) +
+                                     (dropped == 1 ? " frame" : " frames") + " before it (the times jump)");
+    }
     if (decoded_->width != int(width_) || decoded_->height != int(height_))
         throw MediaError("'" + path_ + "' changes its picture size at frame " + std::to_string(frameIndex_) + " (" +
                          std::to_string(width_) + "x" + std::to_string(height_) + " to " +

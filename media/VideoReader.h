@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "media/FFmpegSupport.h"
 #include "media/Image.h"
@@ -23,6 +25,12 @@ struct VideoFrame {
     // time base, and the same in seconds.
     std::int64_t ticks = 0;
     double seconds = 0.0;
+};
+
+// A frame the decoder reported or concealed as damaged, or frames missing.
+struct VideoDamage {
+    std::int64_t frame = 0;  // from 0, in decoding order of the pictures given
+    std::string what;        // "slice CRC mismatch", "the stream ends after 20 of its 24 frames"
 };
 
 class VideoReader {
@@ -48,7 +56,18 @@ public:
 
     // Decodes the next frame; false after the last. Throws MediaError
     // for damaged data and for a frame whose size differs from the first.
+    //
+    // Damage the decoder gets past is noticed too: a frame it flags as
+    // corrupt, an error it logs while decoding (FFV1's "slice CRC
+    // mismatch", H.264's "error while decoding MB"), times that jump past
+    // frames the decoder dropped (packets sent that gave no picture), a
+    // stream that ends before the length it indexes (MP4, QuickTime). read() then throws MediaError naming the file and
+    // the frame, unless keepGoingOnDamage() was set: the frame is then given
+    // as decoded (concealed) and the damage listed in damage().
     bool read(VideoFrame& frame);
+    void keepGoingOnDamage(bool keepGoing) { keepGoing_ = keepGoing; }
+    // The damage found so far, when going on past it.
+    const std::vector<VideoDamage>& damage() const { return damage_; }
     // Starts again at the first frame, from a freshly opened file (as after
     // construction), with times counted from 0 again: for footage played
     // in a loop. Throws MediaError; not for devices.
@@ -67,6 +86,8 @@ private:
     bool feedDecoder();
     bool receive(VideoFrame& frame);
     void convert(const AVFrame& decoded, Image& picture);
+    void damaged(std::int64_t frame, const std::string& what);
+    void checkLength();
 
     // Where the decoder's input stands: packets are read and sent; one is
     // held until the decoder takes it; the end of the stream is to be sent
@@ -76,6 +97,10 @@ private:
     std::string path_;
     const AVInputFormat* device_ = nullptr;  // set for capture devices
     DeviceOptions options_;
+    // What the demuxer and the decoder log; before them, so that they
+    // outlive them.
+    ffmpeg::LibraryLog formatLog_;
+    ffmpeg::LibraryLog decoderLog_;
     ffmpeg::InputFormat format_;
     ffmpeg::CodecContext decoder_;
     ffmpeg::Packet packet_;
@@ -91,6 +116,12 @@ private:
     std::int64_t lastTicks_ = -1;
     Feed feed_ = Feed::Reading;
     bool finished_ = false;
+    // The frames the stream declares (0: unknown); the times of the packets
+    // sent whose pictures have not come out yet.
+    std::int64_t declaredFrames_ = 0;
+    std::set<std::int64_t> sentTimes_;
+    bool keepGoing_ = false;
+    std::vector<VideoDamage> damage_;
     StageTimes times_;
 };
 

@@ -49,8 +49,6 @@ const VideoFormat* videoFormatForPath(const std::string& path) {
 VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std::uint32_t width,
                          std::uint32_t height, AVRational timeBase, AVRational frameRate)
     : path_(path), format_(format), width_(width), height_(height) {
-    ffmpeg::captureLibraryLog();
-    ffmpeg::takeLastLibraryError();
     const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
     if (!codec)
         throw MediaError(std::string("this build of FFmpeg has no ") + format.encoder + " encoder, which " +
@@ -64,6 +62,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     int status = avformat_alloc_output_context2(&allocated, nullptr, format.container, path.c_str());
     if (status < 0 || !allocated) fail("cannot set up the container", status);
     muxer_.reset(allocated);
+    log_.attach(*muxer_);
     // No random segment id, creation date or library version in the
     // container: the same pictures give the same file.
     muxer_->flags |= AVFMT_FLAG_BITEXACT;
@@ -71,6 +70,7 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
     encoder_.reset(avcodec_alloc_context3(codec));
     if (!encoder_) throw MediaError("out of memory setting up the encoder for '" + path + "'");
     AVCodecContext& encoder = *encoder_;
+    log_.attach(encoder);
     encoder.width = int(width);
     encoder.height = int(height);
     encoder.pix_fmt = format.pixelFormat;
@@ -130,9 +130,8 @@ VideoWriter::VideoWriter(const std::string& path, const VideoFormat& format, std
 }
 
 void VideoWriter::fail(const std::string& what, int status) const {
-    std::string words = ffmpeg::takeLastLibraryError();
-    throw MediaError("'" + path_ + "': " + what + (status < 0 ? ": " + ffmpeg::errorText(status) : std::string()) +
-                    (words.empty() ? "" : " (" + words + ")"));
+    throw MediaError("'" + path_ + "': " +
+                     log_.withWords(what + (status < 0 ? ": " + ffmpeg::errorText(status) : std::string())));
 }
 
 void VideoWriter::write(const Image& picture, std::int64_t ticks) {

@@ -60,6 +60,8 @@ private:
     std::string path_;
     const VideoFormat& format_;
     std::uint32_t width_, height_;
+    // What the muxer and encoder log; before them, so that it outlives them.
+    mutable ffmpeg::LibraryLog log_;
     ffmpeg::OutputFormat muxer_;
     ffmpeg::CodecContext encoder_;
     ffmpeg::Frame frame_;

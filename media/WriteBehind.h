@@ -65,19 +65,18 @@ public:
     }
 
 private:
+    // Everything the worker does is inside the try, taking items from the
+    // queue too: an exception escaping a thread's function ends the process.
     void run() {
-        Item item{};
-        while (queue_.pop(item)) {
-            try {
-                consume_(item);
-            } catch (...) {
-                {
-                    std::lock_guard<std::mutex> lock(errorMutex_);
-                    error_ = std::current_exception();
-                }
-                queue_.closeAndClear();
-                return;
+        try {
+            Item item{};
+            while (queue_.pop(item)) consume_(item);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(errorMutex_);
+                error_ = std::current_exception();
             }
+            queue_.closeAndClear();
         }
     }
 

@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "support/FootageFiles.h"
 #include "support/TempFolder.h"
@@ -175,6 +177,79 @@ TEST(VideoFileCheck, RefusesCutAndForeignFilesNamingThem) {
     }
     for (const char* name : {"whole.mkv", "whole.mov", "whole.mp4"})
         EXPECT_EQ(media::checkVideoFile(folder / name), std::int64_t(kTicks.size())) << name;
+}
+
+// An FFV1 clip (a checksum per slice) whose frames from 1 on each have a
+// byte flipped inside their slice data: its packets are whole, its pictures
+// not.
+void writeClipWithDamagedSlices(const std::string& path, int frames) {
+    {
+        VideoWriter writer(path, *media::videoFormatForPath(path), 64, 36, AVRational{1, 25}, AVRational{25, 1});
+        for (int i = 0; i < frames; ++i) writer.write(busyPicture(64, 36, i), i);
+        writer.finish();
+    }
+    std::vector<std::uint8_t> bytes = readBytes(path);
+    AVFormatContext* format = nullptr;
+    ASSERT_GE(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    for (int index = 0; av_read_frame(format, packet) >= 0; ++index, av_packet_unref(packet))
+        if (index > 0) bytes[std::size_t(packet->pos + packet->size / 2)] ^= 0x5A;
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    writeBytes(path, bytes);
+}
+
+// A decoder and a writer fail at the same time on two threads: each
+// message names its own cause in the library's words, never the other
+// thread's (FFmpeg's log is kept per reader and writer).
+TEST(VideoLibraryLog, TwoThreadsFailingAtOnceEachTellTheirOwnCause) {
+    TempFolder folder;
+    const std::string clip = folder / "damaged.mkv";
+    writeClipWithDamagedSlices(clip, 12);
+
+    std::string readerMessage, writerMessage;
+    std::atomic<bool> writing{true}, decoding{false};
+    std::thread reader([&] {
+        // Decodes the damaged frames again and again while the writer runs,
+        // then once more stopping at the first damage.
+        try {
+            VideoReader video(clip);
+            video.keepGoingOnDamage(true);
+            VideoFrame frame;
+            for (int pass = 0; pass < 200 && writing; ++pass) {
+                try {
+                    while (video.read(frame)) {}
+                } catch (const media::MediaError&) {
+                    // Damage the decoder does not get past: the pass ends.
+                }
+                video.restart();
+                decoding = true;
+            }
+            video.keepGoingOnDamage(false);
+            while (video.read(frame)) {}
+        } catch (const media::MediaError& error) {
+            readerMessage = error.what();
+        }
+        decoding = true;
+    });
+    while (!decoding) std::this_thread::yield();
+    try {
+        // Every write to /dev/full fails: once the muxer passes its first
+        // bytes on, the writer fails.
+        VideoWriter writer("/dev/full", *media::videoFormatForPath("look.mov"), 64, 36, AVRational{1, 25},
+                           AVRational{25, 1});
+        for (int i = 0; i < 2000; ++i) writer.write(busyPicture(64, 36, i), i);
+        writer.finish();
+    } catch (const media::MediaError& error) {
+        writerMessage = error.what();
+    }
+    writing = false;
+    reader.join();
+    EXPECT_THAT(writerMessage, ::testing::HasSubstr("No space left on device"));
+    EXPECT_THAT(writerMessage, ::testing::Not(::testing::HasSubstr("CRC")));
+    EXPECT_THAT(writerMessage, ::testing::Not(::testing::HasSubstr("lice")));
+    EXPECT_THAT(readerMessage, ::testing::HasSubstr("'" + clip + "' has damaged video data in frame 1: slice CRC mismatch"));
+    EXPECT_THAT(readerMessage, ::testing::Not(::testing::HasSubstr("space")));
 }
 
 }  // namespace

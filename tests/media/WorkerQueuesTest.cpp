@@ -248,5 +248,51 @@ TEST(WriteBehindTest, DestroyingDropsWhatWaitsWithoutWritingIt) {
     EXPECT_LE(consumed.load(), 1);
 }
 
+// An item whose hand-over fails: moving it into the queue (on a reading
+// worker) or out of it (on a writing worker) throws, as a copy that runs
+// out of memory does.
+struct Fragile {
+    int value = 0;
+    bool failsIntoQueue = false;
+    bool failsOutOfQueue = false;
+    Fragile() = default;
+    Fragile(int value, bool into, bool outOf) : value(value), failsIntoQueue(into), failsOutOfQueue(outOf) {}
+    Fragile(Fragile&& other) {
+        if (other.failsIntoQueue) throw std::runtime_error("no memory for item " + std::to_string(other.value));
+        value = other.value;
+        failsOutOfQueue = other.failsOutOfQueue;
+    }
+    Fragile& operator=(Fragile&& other) {
+        if (other.failsOutOfQueue) throw std::runtime_error("no memory for item " + std::to_string(other.value));
+        value = other.value;
+        failsIntoQueue = other.failsIntoQueue;
+        failsOutOfQueue = other.failsOutOfQueue;
+        return *this;
+    }
+};
+
+// A failure in the worker's own queue handling, not only in its work, is
+// the worker's error: it reaches the caller instead of ending the process.
+TEST(WorkerQueues, AFailedHandOverOnTheWorkerReachesTheCaller) {
+    ReadAhead<Fragile> reader(
+        [n = 0](Fragile& item) mutable {
+            item = Fragile(n, n == 2, false);
+            return ++n < 5;
+        },
+        4);
+    Fragile item;
+    ASSERT_TRUE(reader.next(item));
+    ASSERT_TRUE(reader.next(item));
+    EXPECT_EQ(item.value, 1);
+    EXPECT_THROW(reader.next(item), std::runtime_error);
+
+    std::vector<int> written;
+    WriteBehind<Fragile> writer([&](Fragile& taken) { written.push_back(taken.value); }, 4);
+    writer.push(Fragile(0, false, false));
+    writer.push(Fragile(1, false, true));
+    EXPECT_THROW(writer.finish(), std::runtime_error);
+    EXPECT_THAT(written, ElementsAre(0));
+}
+
 }  // namespace
 }  // namespace orin::media

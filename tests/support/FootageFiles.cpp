@@ -157,6 +157,19 @@ media::Image markedPicture(std::uint32_t width, std::uint32_t height, std::uint8
     return image;
 }
 
+media::Image busyPicture(std::uint32_t width, std::uint32_t height, int index) {
+    media::Image picture(width, height, true);
+    std::uint32_t state = 2166136261u + std::uint32_t(index) * 16777619u;
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            state = state * 1664525u + 1013904223u;
+            picture.pixels[i + std::size_t(c)] = std::uint8_t(state >> 24);
+        }
+        picture.pixels[i + 3] = 255;
+    }
+    return picture;
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -40,6 +40,10 @@ void writeJpeg(const std::string& path, const media::Image& picture, bool grey);
 // `mark`: which file a frame came from, or went to, at a glance.
 media::Image markedPicture(std::uint32_t width, std::uint32_t height, std::uint8_t mark);
 
+// An opaque picture of noise, different for each `index`: video frames
+// that no encoder makes small, so that each has a packet of some size.
+media::Image busyPicture(std::uint32_t width, std::uint32_t height, int index);
+
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

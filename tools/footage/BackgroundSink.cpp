@@ -20,9 +20,16 @@ BackgroundSink::~BackgroundSink() = default;
 void BackgroundSink::write(OutputFrame frame) { queue_.push(std::move(frame)); }
 
 void BackgroundSink::finish() {
+    const auto checkOpen = [&] {
+        if (closed_) throw tools::ToolError("the output was closed before it was complete");
+    };
     queue_.finish();
-    if (closed_) throw tools::ToolError("the output was closed before it was complete");
+    checkOpen();
     sink_->finish();
+    // A close() while the sink completed the file (moving an MP4's index to
+    // its front can take a while): the file is not given its name.
+    checkOpen();
+    sink_->commit();
 }
 
 void BackgroundSink::close() {

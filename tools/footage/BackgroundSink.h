@@ -37,9 +37,11 @@ public:
     // Queues a frame, waiting while `depth` frames wait. Rethrows the
     // writer's first failure.
     void write(OutputFrame frame);
-    // Waits for every queued frame, then completes the output. Rethrows the
-    // writer's first failure; throws tools::ToolError after close(), as the
-    // output then lacks frames.
+    // Waits for every queued frame, then completes the output and gives it
+    // its final name. Rethrows the writer's first failure; throws
+    // tools::ToolError after close(), as the output then lacks frames, and
+    // when close() comes while the output is being completed (it is then
+    // not given its name).
     void finish();
     // After a failure elsewhere: a sink that keeps its frames on failure (a
     // folder) writes those still queued, as they would have been; any other

@@ -45,6 +45,7 @@ public:
         file.commit();
     }
     void finish() override {}
+    void commit() override {}
     std::string description() const override { return folder_; }
     bool keepsFramesOnFailure() const override { return true; }
 
@@ -70,10 +71,8 @@ public:
         media::layOverBackground(picture, background_, opaque_);
         writer_.write(opaque_, ticks);
     }
-    void finish() override {
-        writer_.finish();
-        file_.commit();
-    }
+    void finish() override { writer_.finish(); }
+    void commit() override { file_.commit(); }
     std::string description() const override { return file_.finalPath() + " (" + format_.name + ")"; }
     bool keepsFramesOnFailure() const override { return false; }
 

@@ -21,8 +21,13 @@ public:
     // Frame `index` of the run, presented at `ticks` of the time base the
     // sink was opened with. Throws tools::ToolError or media::MediaError.
     virtual void write(std::size_t index, const media::Image& picture, std::int64_t ticks) = 0;
-    // Completes the output. Throws tools::ToolError or media::MediaError.
+    // Completes the output, still under its temporary name. Throws
+    // tools::ToolError or media::MediaError.
     virtual void finish() = 0;
+    // Gives the completed output its final name, the last step: a run
+    // stopped before it leaves no finished-looking file. Throws
+    // tools::ToolError.
+    virtual void commit() = 0;
     // "out/demo" or "out/look.mp4 (H.264)", for messages.
     virtual std::string description() const = 0;
     // Whether the frames written before a failure stay (a folder keeps

@@ -99,6 +99,7 @@ public:
         const bool declared = rate.num > 0 && rate.den > 0;
         frameSeconds_ = declared ? 1.0 / av_q2d(rate) : 1.0 / 30.0;
         frameTicks_ = std::max<std::int64_t>(declared ? av_rescale_q(1, av_inv_q(rate), reader_.timeBase()) : 1, 1);
+        reader_.keepGoingOnDamage(r.keepGoingOnDamage);
     }
     std::uint32_t width() const override { return reader_.width(); }
     std::uint32_t height() const override { return reader_.height(); }
@@ -113,6 +114,12 @@ public:
         return reader_.frameRate().num > 0 ? reader_.frameRate() : clock_.frameRate();
     }
     std::string name() const override { return "'" + reader_.path() + "'"; }
+    std::vector<std::string> damage() const override {
+        std::vector<std::string> lines;
+        for (const media::VideoDamage& d : reader_.damage())
+            lines.push_back("frame " + std::to_string(d.frame) + ": " + d.what);
+        return lines;
+    }
     bool next(SourceFrame& frame) override {
         if (index_ >= limit_) return false;
         media::VideoFrame decoded;

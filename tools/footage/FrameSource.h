@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/DemoPerformer.h"
 #include "media/FFmpegSupport.h"
@@ -53,6 +54,11 @@ public:
     // that follows it draws its next frame at that time (the performer of
     // a live window that follows the clock); the others let it be.
     virtual void follow(double /*hostSeconds*/) {}
+    // The damaged frames of a video read past its damage
+    // (FootageRequest::keepGoingOnDamage), "frame 12: slice CRC mismatch",
+    // in order; empty for other sources. Read it once next() has stopped
+    // running.
+    virtual std::vector<std::string> damage() const { return {}; }
 };
 
 // What to open, as the tools' options say it.
@@ -81,6 +87,10 @@ struct FootageRequest {
     // a damaged or cut file is refused at once (media/VideoFileCheck.h);
     // the check also counts its frames.
     bool checkWholeFile = false;
+    // A video's damaged frames are given as the decoder made them (hiding
+    // what it could) and listed by FrameSource::damage(), instead of
+    // ending the run with an error (media::VideoReader::read).
+    bool keepGoingOnDamage = false;
 };
 
 // The source the request asks for, opened and checked (a missing or

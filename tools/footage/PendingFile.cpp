@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tools/common/StopSignals.h"
 #include "tools/common/ToolError.h"
 
 namespace orin::footage {
@@ -24,13 +25,16 @@ PendingFile::PendingFile(const std::string& finalPath) : final_(finalPath) {
         if (error) throw ToolError("cannot create the folder of '" + finalPath + "': " + error.message());
     }
     temporary_ = (folder / ("." + path.filename().string() + ".partial-" + std::to_string(::getpid()))).string();
+    leftover_ = tools::registerLeftover(temporary_);
 }
 
 PendingFile::~PendingFile() { discard(); }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : final_(std::move(other.final_)), temporary_(std::move(other.temporary_)), pending_(other.pending_) {
+    : final_(std::move(other.final_)), temporary_(std::move(other.temporary_)), pending_(other.pending_),
+      leftover_(other.leftover_) {
     other.pending_ = false;
+    other.leftover_ = 0;
 }
 
 void PendingFile::commit() {
@@ -41,6 +45,7 @@ void PendingFile::commit() {
         throw ToolError("cannot rename the finished file to '" + final_ + "': " + error.message());
     }
     pending_ = false;
+    forget();
 }
 
 void PendingFile::discard() noexcept {
@@ -48,6 +53,13 @@ void PendingFile::discard() noexcept {
     pending_ = false;
     std::error_code ignored;
     fs::remove(temporary_, ignored);
+    forget();
+}
+
+void PendingFile::forget() noexcept {
+    if (leftover_ == 0) return;
+    tools::forgetLeftover(leftover_);
+    leftover_ = 0;
 }
 
 }  // namespace orin::footage

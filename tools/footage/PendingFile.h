@@ -1,9 +1,11 @@
 // A file written under a temporary name beside its final one and renamed
 // when complete, so the final name only ever holds a finished file. The
 // temporary name is hidden and says what it is (".NAME.partial-PID"); if
-// the owner goes away without commit(), the temporary file is removed.
+// the owner goes away without commit(), the temporary file is removed; a
+// process ended at once by a stop signal removes it too (StopSignals.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace orin::footage {
@@ -30,9 +32,12 @@ public:
     void discard() noexcept;
 
 private:
+    void forget() noexcept;
+
     std::string final_;
     std::string temporary_;
     bool pending_ = true;
+    std::uint64_t leftover_ = 0;  // registration with the stop signals' cleanup
 };
 
 }  // namespace orin::footage

@@ -15,7 +15,12 @@ constexpr std::size_t kEncoderDepth = 8;
 
 }  // namespace
 
-Recorder::Recorder() = default;
+Recorder::Recorder()
+    : Recorder([](std::unique_ptr<footage::FrameSink> sink, std::size_t depth) {
+          return std::make_unique<footage::BackgroundSink>(std::move(sink), depth);
+      }) {}
+
+Recorder::Recorder(OutputFactory makeOutput) : makeOutput_(std::move(makeOutput)) {}
 
 Recorder::~Recorder() { drop(); }
 
@@ -35,7 +40,10 @@ void Recorder::start(const std::string& path, std::uint32_t width, std::uint32_t
         settings.frameRate = AVRational{0, 1};
     }
     ticksPerSecond_ = double(settings.timeBase.den) / double(settings.timeBase.num);
-    output_ = std::make_unique<footage::BackgroundSink>(footage::openFrameSink(settings), kEncoderDepth);
+    // The sink and its encoder thread are made together or not at all: a
+    // thread that cannot start leaves no recording, and the sink, gone
+    // with the exception, has removed its temporary file.
+    setOutput(makeOutput_(footage::openFrameSink(settings), kEncoderDepth));
     path_ = path;
     lastTicks_ = -1;
     frames_ = 0;
@@ -65,10 +73,22 @@ std::uint64_t Recorder::stop() {
         drop();
         throw;
     }
-    output_.reset();
+    setOutput(nullptr);
     return frames_;
 }
 
-void Recorder::drop() noexcept { output_.reset(); }
+void Recorder::drop() noexcept { setOutput(nullptr); }
+
+void Recorder::interrupt() {
+    const std::lock_guard<std::mutex> lock(outputMutex_);
+    if (output_) output_->close();
+}
+
+void Recorder::setOutput(std::unique_ptr<footage::BackgroundSink> output) noexcept {
+    {
+        const std::lock_guard<std::mutex> lock(outputMutex_);
+        output_.swap(output);
+    }
+}
 
 }  // namespace orin::live

@@ -4,8 +4,11 @@
 // with its host time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "media/Image.h"
@@ -26,7 +29,15 @@ enum class RecordingTiming {
 
 class Recorder {
 public:
+    // Puts a recording's sink behind its encoder thread; starting that
+    // thread may fail (std::system_error), which leaves the recorder
+    // without a recording and the sink's file removed.
+    using OutputFactory =
+        std::function<std::unique_ptr<footage::BackgroundSink>(std::unique_ptr<footage::FrameSink>, std::size_t)>;
+
     Recorder();
+    // With another way to build the encoder thread (tests).
+    explicit Recorder(OutputFactory makeOutput);
     ~Recorder();  // a recording not stopped is dropped, its file removed
 
     bool active() const { return output_ != nullptr; }
@@ -45,9 +56,21 @@ public:
     std::uint64_t stop();
     // Drops the recording now (its temporary file is removed).
     void drop() noexcept;
+    // From any thread (a stop signal's): closes the encoder's queue, so an
+    // add() waiting for room returns and stop() fails; the owner then
+    // drops the recording.
+    void interrupt();
 
 private:
+    // Replaces the recording's output; the one replaced is destroyed
+    // outside the lock (destroying it joins its thread).
+    void setOutput(std::unique_ptr<footage::BackgroundSink> output) noexcept;
+
+    OutputFactory makeOutput_;
     std::string path_;
+    // Read by interrupt() on another thread under the mutex; set only
+    // under it, by the owner.
+    std::mutex outputMutex_;
     std::unique_ptr<footage::BackgroundSink> output_;
     double ticksPerSecond_ = 1000.0;
     double start_ = 0.0;

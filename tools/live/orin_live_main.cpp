@@ -22,6 +22,7 @@
 #include "tools/common/EffectClock.h"
 #include "tools/common/LookFile.h"
 #include "tools/common/PluginPath.h"
+#include "tools/common/StopSignals.h"
 #include "tools/common/ToolError.h"
 #include "tools/footage/CameraList.h"
 #include "tools/live/FitViewport.h"
@@ -163,7 +164,9 @@ public:
         if (o_.outputDisplay >= 0) openOutputWindow(o_.outputDisplay);
     }
 
-    void run() {
+    // Until the window is closed (exit status 0) or a stop signal comes
+    // (128 + the signal).
+    int run() {
         LiveClock clock(o_.fixedStep);
         FrameTimes times;
         times.status.outputWidth = width_;
@@ -175,6 +178,7 @@ public:
         std::uint64_t frame = 0;
         int redrawFrames = kRedrawFramesAfterEvent;
         for (;;) {
+            if (orin::tools::stopSignal()) break;
             if (pollEvents(clock) || keys_.waiting()) redrawFrames = kRedrawFramesAfterEvent;
             const bool rendering = !clock.paused();
             if (!rendering && !quit_) {
@@ -216,9 +220,23 @@ public:
             if (o_.maxFps) waitUntil(started + 1.0 / o_.maxFps);
             previous = monotonicSeconds();
         }
+        if (const int signal = orin::tools::stopSignal()) {
+            // Stopped by a signal: a recording is not completed (its queue
+            // was closed with the stop), and nothing is named as finished.
+            std::string message = "orin-live: error: interrupted by " + orin::tools::signalName(signal);
+            if (recorder_.active()) message += "; the recording to " + recorder_.path() + " was dropped";
+            dropRecording();
+            orin::tools::reportOnce(message);
+            return 128 + signal;
+        }
         if (recorder_.active()) stopRecording();
         std::printf("orin-live: %s\n", times.summary().c_str());
+        return 0;
     }
+
+    // From the signal thread, at a stop: a frame waiting for room in the
+    // recording's queue returns.
+    void interrupt() { recorder_.interrupt(); }
 
 private:
     // The source's texels for the host time into the input texture, when
@@ -718,17 +736,31 @@ int main(int argc, char** argv) {
         std::fputs(orin::footage::describeCameras(orin::footage::listCameras()).c_str(), stdout);
         return 0;
     }
+    // Before any thread starts: they all inherit the blocked stop signals.
+    orin::tools::catchStopSignals("orin-live");
+    int status = 0;
+    // Outside the try, so that it is destroyed after the outcome is told
+    // and with a bound on the wait (below).
+    std::optional<Session> session;
     try {
-        Session session(std::move(options));
-        session.open();
-        session.run();
+        session.emplace(std::move(options));
+        const orin::tools::OnStop interrupt([&] { session->interrupt(); });
+        session->open();
+        status = session->run();
     } catch (const ParameterError& error) {
         // A --param the plugin does not take is a command-line mistake.
-        std::fprintf(stderr, "orin-live: %s (see orin-render --list-params)\n", error.what());
-        return 2;
+        orin::tools::reportOnce(std::string("orin-live: ") + error.what() + " (see orin-render --list-params)");
+        status = 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "orin-live: error: %s\n", error.what());
-        return 1;
+        const int signal = orin::tools::stopSignal();
+        orin::tools::reportOnce(std::string("orin-live: error: ") +
+                                (signal ? "interrupted by " + orin::tools::signalName(signal) : error.what()));
+        status = signal ? 128 + signal : 1;
     }
-    return 0;
+    // Closing the input joins its decoding thread, which may be blocked in
+    // a stalled camera's or file's read: the process is ended after a while
+    // rather than left hanging.
+    orin::tools::endProcessWithin(status);
+    session.reset();
+    return status;
 }

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "tools/common/ToolError.h"
 
 namespace orin::render {
 
@@ -46,7 +50,11 @@ void ProgressLine::update(std::size_t done, std::size_t total, double elapsedSec
                 std::fprintf(lines_, "frame %zu/%zu\n", done, total);
             else
                 std::fprintf(lines_, "frame %zu\n", done);
-            std::fflush(lines_);
+            // Standard output closed under the tool (a pipe into `head`):
+            // the run stops and says so rather than going on unseen.
+            if (std::fflush(lines_) != 0 || std::ferror(lines_))
+                throw tools::ToolError(std::string("cannot write the progress to standard output: ") +
+                                       std::strerror(errno));
             return;
         case Mode::Terminal: {
             const std::string text = progressText(done, total, elapsedSeconds);

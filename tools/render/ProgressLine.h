@@ -28,6 +28,8 @@ public:
     ProgressLine(Mode mode, std::FILE* terminal = stderr, std::FILE* lines = stdout)
         : mode_(mode), terminal_(terminal), lines_(lines) {}
 
+    // Throws tools::ToolError when a line cannot be written (standard
+    // output a closed pipe).
     void update(std::size_t done, std::size_t total, double elapsedSeconds);
     // Ends the line in place (if one is showing), so what is printed next
     // starts on a line of its own.

@@ -128,6 +128,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
         {"-h", [&] { options.help = true; }},
         {"--version", tools::turnOn(options.version)},
         {"--strict", [&] { options.strict = true; }},
+        {"--keep-going", tools::turnOn(options.keepGoing)},
         {"--wall-clock", tools::turnOn(options.wallClock)},
         {"--quiet", [&] { options.quiet = true; }},
         {"-q", [&] { options.quiet = true; }},
@@ -188,6 +189,9 @@ usage: orin-render --out DIR|FILE [options]
                        built with this tool)
   --list-params        print the plugin's parameters and exit
   --strict             fail when the plugin changes GL state or raises GL errors
+  --keep-going         render a video input's damaged frames as the decoder
+                       makes them (hiding what it can) and list them at the
+                       end, instead of stopping with an error naming the first
   --quiet, -q          no progress and no summary; errors and warnings only
   --version            the version, and exit
   --help               this text
@@ -198,10 +202,16 @@ otherwise one "frame i/N" line per frame on standard output.
 Every frame is rendered at its own time (above), so a render does not depend
 on how fast the machine is, and the same command gives the same bytes.
 
+A damaged video input stops the run at the first damaged frame (see the
+README for what is detected), unless --keep-going.
+
 Exit status: 0 done, 1 error (no video file; in a folder nothing or only
 some frames written; a look file that cannot be read or used, named with
-its line), 2 bad command line (an unknown parameter or value
-included), 128 + signal when interrupted.
+its line), 2 bad command line (an unknown parameter or value included),
+128 + signal when interrupted (SIGINT, SIGTERM, SIGHUP: a second one, or a
+read or write that does not return within 10 s, ends the tool at once by
+that signal, its temporary files removed). A closed standard output or the
+file size limit is an error like a full disk.
 )";
 }
 

@@ -43,6 +43,7 @@ struct RenderOptions {
     media::DemoKind demo = media::DemoKind::Alpha;
     Padding padding;
     bool strict = false;      // GL state/error issues fail the run
+    bool keepGoing = false;   // damaged video frames are rendered as decoded and listed, not an error
     bool wallClock = false;   // the effect on its own elapsed-time clock, not on the frames' times
     bool listParameters = false;
     bool help = false;

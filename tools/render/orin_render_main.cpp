@@ -4,9 +4,10 @@
 // line, input files, plugin, parameters, encoder, output place) is checked
 // before the first frame is rendered.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include "tools/common/EffectClock.h"
 #include "tools/common/LookFile.h"
 #include "tools/common/PluginPath.h"
+#include "tools/common/StopSignals.h"
 #include "tools/common/ToolError.h"
 #include "tools/footage/BackgroundSink.h"
 #include "tools/footage/DecodeAhead.h"
@@ -37,23 +39,12 @@ using orin::tools::ToolError;
 
 constexpr std::size_t kMaxWarnings = 10;
 
-// The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), 0 while
-// none has. The frame loop stops at the next frame boundary, so a video's
-// temporary file is removed and nothing looks finished that is not.
-volatile std::sig_atomic_t stopSignal = 0;
-
-void onStopSignal(int signal) { stopSignal = signal; }
-
-void catchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onStopSignal);
-}
+using orin::tools::stopSignal;
 
 class Interrupted : public std::runtime_error {
 public:
     explicit Interrupted(int signal)
-        : std::runtime_error(std::string("interrupted by ") +
-                             (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP")),
-          signal(signal) {}
+        : std::runtime_error("interrupted by " + orin::tools::signalName(signal)), signal(signal) {}
     int signal;
 };
 
@@ -138,6 +129,7 @@ void prepare(Job& job) {
         request.videoAtFps = o.fpsGiven;
         // A damaged or cut video is refused before anything is written.
         request.checkWholeFile = true;
+        request.keepGoingOnDamage = o.keepGoing;
         job.source = openFrameSource(request);
         if (!o.input.empty() && !o.sizeGiven) {
             job.width = job.source->width();
@@ -194,12 +186,20 @@ void render(Job& job, ProgressLine& progress) {
         output.write(std::move(*pending));
         pending.reset();
     };
+    // A stop signal closes both queues at once: the GL thread waiting for
+    // room behind it or for a frame ahead of it returns, and so does a
+    // worker waiting on the GL thread; the loop then stops at the frame
+    // boundary. Declared after both, so it is gone before they are.
+    const orin::tools::OnStop closeQueues([&] {
+        input.close();
+        output.close();
+    });
     const StateIssues onIssues = o.strict ? StateIssues::Throw : StateIssues::Return;
     std::size_t rendered = 0;
     try {
         ReadyFrame next;
         for (std::size_t frame = 0;; ++frame) {
-            if (stopSignal) throw Interrupted(stopSignal);
+            if (stopSignal()) throw Interrupted(stopSignal());
             if (!input.next(next)) break;
             if (!texture)
                 texture = InputTexture::fromTexels(next.texels);
@@ -225,7 +225,7 @@ void render(Job& job, ProgressLine& progress) {
             progress.update(rendered, total, elapsed());
         }
         sendPending();
-        if (stopSignal) throw Interrupted(stopSignal);
+        if (stopSignal()) throw Interrupted(stopSignal());
         if (rendered == 0) throw ToolError("the input gave no frame to render");
         output.finish();
     } catch (...) {
@@ -250,6 +250,13 @@ void render(Job& job, ProgressLine& progress) {
         std::printf("wrote %zu frames (%ux%u) to %s in %.2f s: %.1f ms per frame on average\n", output.written(),
                     job.width, job.height, output.sink().description().c_str(), seconds,
                     1000.0 * seconds / double(output.written()));
+    // Rendered past with --keep-going: the frames whose input was damaged.
+    const std::vector<std::string> damage = job.source->damage();
+    if (!damage.empty()) {
+        std::fprintf(stderr, "orin-render: warning: %s has %zu damaged frames, rendered as decoded:\n",
+                     job.source->name().c_str(), damage.size());
+        for (const std::string& line : damage) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
     if (issues.total())
         std::fprintf(stderr,
                      "orin-render: warning: %zu GL state changes or GL errors in plugin calls (--strict makes "
@@ -265,16 +272,19 @@ int main(int argc, char** argv) {
             orin::tools::parseCommandLine("orin-render", argc, argv, parseRenderOptions, renderUsage, job.options))
         return *status;
 
-    catchStopSignals();
+    // Before any thread starts: they all inherit the blocked stop signals.
+    orin::tools::catchStopSignals("orin-render");
     try {
         prepare(job);
     } catch (const ParameterError& error) {
         // A --param the plugin does not take is a command-line mistake.
-        std::fprintf(stderr, "orin-render: %s (see --list-params)\n", error.what());
+        orin::tools::reportOnce(std::string("orin-render: ") + error.what() + " (see --list-params)");
         return 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "orin-render: error: %s\n", error.what());
-        return 1;
+        const int signal = stopSignal();
+        orin::tools::reportOnce(std::string("orin-render: error: ") +
+                                (signal ? "interrupted by " + orin::tools::signalName(signal) : error.what()));
+        return signal ? 128 + signal : 1;
     }
     if (job.options.listParameters) {
         printParameters(*job.host);
@@ -294,12 +304,24 @@ int main(int argc, char** argv) {
                 ? std::to_string(job.output->written()) + " of " + std::to_string(job.source->frameCount()) +
                       " frames written to " + job.options.outDir
                 : "no video written to " + job.options.outDir;
-        std::fprintf(stderr, "orin-render: error: %s; %s\n", error.what(), outcome.c_str());
-        const auto* interrupted = dynamic_cast<const Interrupted*>(&error);
-        status = interrupted ? 128 + interrupted->signal : 1;
+        // After a stop signal, whatever failed on the way out (the closed
+        // output refusing to complete) is the stop's doing.
+        const int signal = stopSignal();
+        const std::string cause = signal ? "interrupted by " + orin::tools::signalName(signal) : error.what();
+        orin::tools::reportOnce("orin-render: error: " + cause + "; " + outcome);
+        status = signal ? 128 + signal : 1;
+    }
+    // A summary or progress that could not be written (standard output a
+    // closed pipe) is a failure too, reported once; the output stays.
+    if (status == 0 && std::fflush(stdout) != 0) {
+        orin::tools::reportOnce(std::string("orin-render: error: cannot write to standard output: ") +
+                                std::strerror(errno));
+        status = 1;
     }
     // The output (and with it an unfinished video's temporary file) goes
-    // before the GL objects; both before exit.
+    // before the GL objects; both before exit. Joining a worker stuck in a
+    // read or write would never end: the process is ended after a while.
+    orin::tools::endProcessWithin(status);
     job.output.reset();
     return status;
 }

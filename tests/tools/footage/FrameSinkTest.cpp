@@ -144,6 +144,8 @@ struct SinkControl {
     std::size_t failAt = SIZE_MAX;
     std::vector<std::size_t> written;
     bool entered = false;  // a write has started
+    std::function<void()> whileFinishing;  // runs inside finish()
+    bool committed = false;
 };
 
 class ControlledSink : public FrameSink {
@@ -157,7 +159,10 @@ public:
         if (index == control_->failAt) throw media::MediaError("disk full at frame " + std::to_string(index));
         control_->written.push_back(index);
     }
-    void finish() override {}
+    void finish() override {
+        if (control_->whileFinishing) control_->whileFinishing();
+    }
+    void commit() override { control_->committed = true; }
     std::string description() const override { return "test"; }
     bool keepsFramesOnFailure() const override { return true; }
 
@@ -206,6 +211,24 @@ TEST(BackgroundSink, ClosingFromAnotherThreadReleasesAWaitingWrite) {
     control->changed.notify_all();
     EXPECT_THROW(output.finish(), tools::ToolError) << "an output closed early is never completed";
     EXPECT_LE(output.written(), 1u) << "what waited was dropped";
+}
+
+// A stop that comes while the output is being completed (an MP4's index
+// moved to its front takes a while) leaves the output without its final
+// name, and the run fails instead of ending as if complete.
+TEST(BackgroundSink, AStopWhileTheOutputIsCompletedLeavesItUnnamed) {
+    auto control = std::make_shared<SinkControl>();
+    BackgroundSink output(std::make_unique<ControlledSink>(control), 2);
+    control->whileFinishing = [&] { output.close(); };
+    output.write(OutputFrame{0, Image(), 0});
+    EXPECT_THROW(output.finish(), tools::ToolError);
+    EXPECT_FALSE(control->committed);
+
+    auto undisturbed = std::make_shared<SinkControl>();
+    BackgroundSink complete(std::make_unique<ControlledSink>(undisturbed), 2);
+    complete.write(OutputFrame{0, Image(), 0});
+    complete.finish();
+    EXPECT_TRUE(undisturbed->committed);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -499,6 +500,30 @@ TEST_F(LiveWindow, TheOutputWindowShowsThePictureAloneCoveringItsDisplay) {
             other += std::abs(p[0] - 200) > 3 || std::abs(p[1] - 120) > 3 || std::abs(p[2] - 40) > 3;
         }
     EXPECT_EQ(other, 0) << "the display shows more than the picture";
+}
+
+// Ctrl-C (or SIGTERM, SIGHUP: the same path) during a recording: the tool
+// quits with 128 + the signal and one message, and the recording, never
+// completed, leaves no file, final or temporary.
+TEST_F(LiveWindow, AStopSignalDropsTheRecordingAndEndsWithItsStatus) {
+    const std::string script = "cd " + shellQuoted(folder.path()) + "\n" +
+                               startAndFindWindow({"--size", "160x90", "--fixed-step", "--no-panel"}) +
+                               "xdotool windowfocus --sync \"$window\" key r\n"
+                               // To the tool itself: `timeout`, its parent, would pass the signal on
+                               // twice (to the tool and to its process group), and a second one
+                               // ends the tool at once.
+                               "sleep 2; kill -INT $(cat /proc/$tool/task/$tool/children)\n"
+                               "wait $tool\n";
+    const ToolRun r = runOnDisplay(script, folder.path());
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    const std::vector<std::string> lines = linesStartingWith(r.err, "orin-live:");
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_THAT(lines[0], ::testing::MatchesRegex("orin-live: error: interrupted by SIGINT; the recording to "
+                                                  "orin-live-[0-9]{8}-[0-9]{6}\\.mkv was dropped"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "stdout" || name == "stderr") << name << " left behind";
+    }
 }
 
 struct BadStart {

@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "media/VideoReader.h"
 #include "support/TempFolder.h"
@@ -96,6 +99,47 @@ TEST(Recorder, ADroppedOrEmptyRecordingLeavesNoFile) {
         forgotten.add(shade(10), 1.0);
     }
     EXPECT_TRUE(fs::is_empty(folder.path())) << "no file and no temporary file left";
+}
+
+// The encoder's thread cannot start (no threads left): the recording never
+// begins, its file is gone, and the frames that follow are not recorded,
+// as if R had not been pressed; a later start works.
+TEST(Recorder, ARecordingWhoseThreadCannotStartIsNotActiveAndLeavesNoFile) {
+    TempFolder folder;
+    bool threadsLeft = false;
+    bool sinkOpened = false;
+    Recorder recorder([&](std::unique_ptr<footage::FrameSink> sink, std::size_t depth) {
+        sinkOpened = sink != nullptr;
+        if (!threadsLeft) throw std::system_error(EAGAIN, std::generic_category(), "cannot start a thread");
+        return std::make_unique<footage::BackgroundSink>(std::move(sink), depth);
+    });
+    EXPECT_THROW(recorder.start(folder / "take.mkv", 16, 8, RecordingTiming::AsShown), std::system_error);
+    EXPECT_TRUE(sinkOpened) << "the file was made before the thread failed";
+    EXPECT_FALSE(recorder.active());
+    recorder.add(shade(10), 1.0);  // nothing to record into, and no crash
+    EXPECT_EQ(recorder.stop(), 0u);
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "no file and no temporary file left";
+
+    threadsLeft = true;
+    recorder.start(folder / "take.mkv", 16, 8, RecordingTiming::AsShown);
+    EXPECT_TRUE(recorder.active());
+    recorder.add(shade(10), 1.0);
+    EXPECT_EQ(recorder.stop(), 1u);
+    EXPECT_TRUE(fs::exists(folder / "take.mkv"));
+}
+
+// A stop signal closes the recording's queue from its own thread: the
+// recording can then no longer be completed, and is dropped.
+TEST(Recorder, AnInterruptedRecordingIsNeverCompleted) {
+    TempFolder folder;
+    Recorder recorder;
+    recorder.start(folder / "take.mkv", 16, 8, RecordingTiming::AsShown);
+    recorder.add(shade(10), 1.0);
+    std::thread([&] { recorder.interrupt(); }).join();
+    recorder.add(shade(20), 2.0);
+    EXPECT_THROW(recorder.stop(), std::runtime_error);
+    EXPECT_FALSE(recorder.active());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 }  // namespace

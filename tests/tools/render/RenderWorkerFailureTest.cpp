@@ -52,25 +52,11 @@ std::vector<std::string> frameNames(std::size_t count) {
     return names;
 }
 
-// A picture with detail everywhere, so that each H.264 frame has a packet
-// of some size to damage.
-Image busyPicture(int index) {
-    Image picture(kWidth, kHeight, true);
-    std::uint32_t state = 2166136261u + std::uint32_t(index) * 16777619u;
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
-        for (int c = 0; c < 3; ++c) {
-            state = state * 1664525u + 1013904223u;
-            picture.pixels[i + std::size_t(c)] = std::uint8_t(state >> 24);
-        }
-        picture.pixels[i + 3] = 255;
-    }
-    return picture;
-}
-
+// An H.264 clip (.mp4) or an FFV1 one with a checksum per slice (.mkv).
 void writeH264Clip(const std::string& path, int frames) {
     media::VideoWriter writer(path, *media::videoFormatForPath(path), kWidth, kHeight, AVRational{1, 25},
                               AVRational{25, 1});
-    for (int i = 0; i < frames; ++i) writer.write(busyPicture(i), i);
+    for (int i = 0; i < frames; ++i) writer.write(busyPicture(kWidth, kHeight, i), i);
     writer.finish();
 }
 
@@ -149,6 +135,39 @@ TEST_F(RenderWorkerFailure, DamagedPacketPartWayStopsTheRunWithOneMessage) {
     }
     EXPECT_THAT(namesIn(folder.path()), ::testing::ElementsAre("clip.mp4", "damaged.mp4", "frames", "stderr", "stdout"))
         << "no video file, final or temporary";
+}
+
+// FFV1 checks each slice against its checksum, and on a mismatch logs
+// "slice CRC mismatch" and hides the damage (it takes the slice from the
+// frame before) without flagging the frame. The file's packets are whole,
+// so only the decoder can tell. The run stops at that frame, naming it; with
+// --keep-going it renders every frame and lists the damaged one.
+TEST_F(RenderWorkerFailure, ADamagedFfv1SliceStopsTheRunNamingTheFrameOrIsListedWithKeepGoing) {
+    const int frames = 24, damagedFrame = 12;
+    writeH264Clip(folder / "clip.mkv", frames);
+    std::vector<std::uint8_t> bytes = readBytes(folder / "clip.mkv");
+    const auto [offset, size] = packetPlace(folder / "clip.mkv", damagedFrame);
+    ASSERT_GT(offset, 0);
+    ASSERT_GT(size, 64);
+    bytes[std::size_t(offset + size / 2)] ^= 0x5A;
+    writeBytes(folder / "damaged.mkv", bytes);
+    const std::string input = folder / "damaged.mkv";
+
+    const ToolRun stopped = run({"--input", input, "--out", folder / "look.mkv", "--quiet"});
+    EXPECT_EQ(stopped.status, 1);
+    auto lines = toolErrorLines(stopped);
+    ASSERT_EQ(lines.size(), 1u) << stopped.err;
+    EXPECT_THAT(lines[0], HasSubstr("'" + input + "' has damaged video data in frame " + std::to_string(damagedFrame) +
+                                    ": slice CRC mismatch"));
+    EXPECT_FALSE(fs::exists(folder / "look.mkv"));
+
+    const ToolRun kept = run({"--input", input, "--out", folder / "frames", "--quiet", "--keep-going"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(namesIn(folder / "frames"), frameNames(frames));
+    // FFmpeg logs the message in parts: the line is whole.
+    EXPECT_THAT(kept.err, HasSubstr("'" + input + "' has 1 damaged frames, rendered as decoded:\n  frame " +
+                                    std::to_string(damagedFrame) + ": slice CRC mismatch"));
+    EXPECT_THAT(kept.err, HasSubstr("at 0.480000 seconds\n"));
 }
 
 // The disk fills up part-way. A PNG frame's temporary name leads to
