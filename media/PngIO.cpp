@@ -105,8 +105,10 @@ void expandToRgba8(png_structp png, png_infop pngInfo, int colourType, int bitDe
 // signature was already consumed. Returns false with sink.message on error.
 // Every object that changes between setjmp and a possible longjmp lives in
 // the caller's frame, so its value is well defined after the jump.
-bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixels, std::vector<png_bytep>& rows,
-                 PngErrorSink& sink) {
+// With pixels, a picture larger than `maxBytes` decoded is refused after the
+// header.
+bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixels, std::uint64_t maxBytes,
+                 std::vector<png_bytep>& rows, PngErrorSink& sink) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
     if (!png) return false;
     png_infop pngInfo = png_create_info_struct(png);
@@ -130,6 +132,14 @@ bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixe
     if (info.width > kMaxSide || info.height > kMaxSide) {
         std::snprintf(sink.message, sizeof sink.message, "it declares %ux%u pixels, more than the %ux%u accepted",
                       unsigned(info.width), unsigned(info.height), unsigned(kMaxSide), unsigned(kMaxSide));
+        png_destroy_read_struct(&png, &pngInfo, nullptr);
+        return false;
+    }
+    // The refusal's text lives only inside this block, where libpng cannot
+    // jump out past its destructor.
+    if (pixels && decodedPictureBytes(info.width, info.height) > maxBytes) {
+        std::snprintf(sink.message, sizeof sink.message, "%s",
+                      pictureSizeRefusal(info.width, info.height, maxBytes).c_str());
         png_destroy_read_struct(&png, &pngInfo, nullptr);
         return false;
     }
@@ -181,18 +191,18 @@ PngInfo readPngInfo(const std::string& path) {
     PngInfo info;
     PngErrorSink sink;
     std::vector<png_bytep> rows;
-    if (!readPngFile(file.get(), info, nullptr, rows, sink))
+    if (!readPngFile(file.get(), info, nullptr, 0, rows, sink))
         throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     return info;
 }
 
-Image readPng(const std::string& path) {
+Image readPng(const std::string& path, std::uint64_t maxBytes) {
     File file = openForReading(path);
     PngInfo info;
     PngErrorSink sink;
     Image image;
     std::vector<png_bytep> rows;
-    if (!readPngFile(file.get(), info, &image.pixels, rows, sink))
+    if (!readPngFile(file.get(), info, &image.pixels, maxBytes, rows, sink))
         throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     image.width = info.width;
     image.height = info.height;

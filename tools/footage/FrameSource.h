@@ -13,6 +13,7 @@
 #include "media/DemoPerformer.h"
 #include "media/FFmpegSupport.h"
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 
 namespace orin::footage {
 
@@ -81,6 +82,9 @@ struct FootageRequest {
     // a damaged or cut file is refused at once (media/VideoFileCheck.h);
     // the check also counts its frames.
     bool checkWholeFile = false;
+    // Still pictures larger than this decoded are refused from their
+    // headers (media/PictureLimit.h).
+    std::uint64_t maxPictureBytes = media::kDefaultMaxPictureBytes;
 };
 
 // The source the request asks for, opened and checked (a missing or

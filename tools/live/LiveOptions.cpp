@@ -49,6 +49,7 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
                  throw UsageError("--frames needs a whole number from 1 to " + std::to_string(kMaxFrames) + ", got '" +
                                   v + "'");
          }},
+        {"--max-picture-mb", [&](const std::string& v) { tools::parsePictureLimit(v, options.maxPictureBytes); }},
         {"--screenshot",
          [&](const std::string& v) {
              if (v.empty()) throw UsageError("--screenshot needs a file name");
@@ -77,11 +78,14 @@ panel, over a camera, a video, still pictures or the built-in performer.
 usage: orin-live [--input PATH | --camera DEVICE | --demo alpha|luma]
                  [--param Name=value]... [--size WxH] [--plugin PATH]
                  [--fullscreen] [--no-panel] [--fixed-step] [--wall-clock]
-                 [--frames N] [--screenshot FILE]
+                 [--frames N] [--screenshot FILE] [--max-picture-mb N]
 
   --input PATH         a video file (any container and codec FFmpeg reads),
                        played in a loop, or still pictures (PNG, JPEG): one
                        file, a folder or a glob, shown at 30 per second
+  --max-picture-mb N   refuse an input picture larger than N MiB decoded
+                       (width x height x 4 bytes), read from its header
+                       before decoding (default 256, at most 1024)
   --camera DEVICE      a camera through FFmpeg's device layer (V4L2), e.g.
                        /dev/video0
   --demo alpha|luma    the built-in performer (default: alpha)

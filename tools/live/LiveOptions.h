@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/DemoPerformer.h"
+#include "media/PictureLimit.h"
 #include "tools/common/ParameterAssignment.h"
 #include "tools/common/ToolError.h"
 
@@ -28,6 +29,7 @@ struct LiveOptions {
     bool panelShown = true;    // --no-panel starts with the panel hidden
     std::uint32_t frames = 0;  // quit after the effect has rendered this many frames; 0: run until quit
     std::string screenshot;    // PNG of the window written when quitting
+    std::uint64_t maxPictureBytes = media::kDefaultMaxPictureBytes;  // --max-picture-mb
     bool help = false;
     bool version = false;
 };

@@ -131,6 +131,7 @@ void prepare(Job& job) {
         request.videoAtFps = o.fpsGiven;
         // A damaged or cut video is refused before anything is written.
         request.checkWholeFile = true;
+        request.maxPictureBytes = o.maxPictureBytes;
         job.source = openFrameSource(request);
         if (!o.input.empty() && !o.sizeGiven) {
             job.width = job.source->width();

@@ -14,7 +14,7 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     const LiveOptions o = parseLiveOptions({"--input", "clip.mp4", "--param", "Palette=Gold", "--param=Body Tint=0.3",
                                             "--size=320x180", "--plugin", "p.so", "--fullscreen", "--fixed-step",
                                             "--frames", "12", "--screenshot", "shot.png", "--no-panel",
-                                            "--wall-clock"});
+                                            "--wall-clock", "--max-picture-mb=64"});
     EXPECT_EQ(o.input, "clip.mp4");
     ASSERT_EQ(o.parameters.size(), 2u);
     EXPECT_EQ(o.parameters[1].name, "Body Tint");
@@ -29,6 +29,7 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(o.screenshot, "shot.png");
     EXPECT_FALSE(o.panelShown);
     EXPECT_TRUE(o.wallClock);
+    EXPECT_EQ(o.maxPictureBytes, 64ull << 20);
 
     const LiveOptions plain = parseLiveOptions({});
     EXPECT_TRUE(plain.input.empty() && plain.camera.empty());
@@ -38,6 +39,8 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_FALSE(plain.sizeGiven || plain.fixedStep || plain.fullscreen || plain.wallClock);
     EXPECT_TRUE(plain.panelShown);
     EXPECT_EQ(plain.frames, 0u) << "without --frames the window stays until closed";
+    EXPECT_EQ(plain.maxPictureBytes, 256ull << 20);
+    EXPECT_THAT(liveUsage(), HasSubstr("(default 256, at most 1024)"));
 
     EXPECT_EQ(parseLiveOptions({"--camera", "/dev/video0"}).camera, "/dev/video0");
     EXPECT_EQ(parseLiveOptions({"--demo", "luma"}).demo, media::DemoKind::Luma);
@@ -60,6 +63,7 @@ TEST(LiveOptions, MistakesAreRefusedWithTheirCause) {
         {{"--param", "Palette"}, "--param needs Name=value"},
         {{"--param", "=Gold"}, "no parameter name"},
         {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--max-picture-mb", "-1"}, "--max-picture-mb needs a whole number of MiB"},
         {{"--fixed-step=1"}, "--fixed-step takes no value"},
         {{"--out", "x"}, "unknown option '--out'"},
         {{"clip.mp4"}, "unexpected argument"},
