@@ -4,6 +4,7 @@
 // line, input files, plugin, parameters, encoder, output place) is checked
 // before the first frame is rendered.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -38,8 +39,11 @@ constexpr std::size_t kMaxWarnings = 10;
 
 // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), 0 while
 // none has. The frame loop stops at the next frame boundary, so a video's
-// temporary file is removed and nothing looks finished that is not.
-volatile std::sig_atomic_t stopSignal = 0;
+// temporary file is removed and nothing looks finished that is not. A
+// lock-free atomic: the handler runs on whichever thread takes the signal,
+// a worker's too, while the frame loop reads it.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set in a signal handler");
 
 void onStopSignal(int signal) { stopSignal = signal; }
 
