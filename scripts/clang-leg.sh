@@ -82,24 +82,31 @@ video_to_folder() {
     "$tools/orin-render" --input "$scratch/clip.mkv" --out "$scratch/frames" --quiet &&
         test -s "$scratch/frames/frame_0023.png"
 }
-# SIGINT while the decoder, the GL thread and the writer all run: the tool
-# ends with 128 + 2 and leaves no file, hidden or not.
+# SIGINT while the performer's worker, the GL thread and the writer all
+# run (once the hidden file being written shows): the tool says so, ends
+# with 128 + 2 and leaves no file, hidden or not.
 stop_mid_run() {
     mkdir -p "$scratch/stop"
-    "$tools/orin-render" --input "$scratch/clip.mkv" --out "$scratch/stop/long.mkv" --frames 100000 --fps 30 \
-        --quiet &
-    local pid=$! status=0
-    sleep 3
+    "$tools/orin-render" --out "$scratch/stop/long.mkv" --frames 100000 --size 160x90 --quiet \
+        2>"$scratch/stop.err" &
+    local pid=$! status=0 i
+    for ((i = 0; i < 600; ++i)); do
+        [[ -n $(ls -A "$scratch/stop") ]] && break
+        sleep 0.1
+    done
+    sleep 1
     kill -INT "$pid"
     wait "$pid" || status=$?
-    [[ $status == 130 && -z $(ls -A "$scratch/stop") ]] || { echo "exit $status, left: $(ls -A "$scratch/stop")"; return 1; }
+    cat "$scratch/stop.err"
+    [[ $status == 130 && -z $(ls -A "$scratch/stop") ]] && grep -q 'interrupted by SIGINT' "$scratch/stop.err" ||
+        { echo "exit $status, left: $(ls -A "$scratch/stop")"; return 1; }
 }
 # orin-live on the clip under Xvfb: R starts a recording (its writer on a
 # thread), --frames ends the run, which closes the recording.
 live_recording() {
     mkdir -p "$scratch/live"
     (cd "$scratch/live" && xvfb-run -a -s '-screen 0 640x480x24' sh -c '
-        "$0" --input "$1" --size 160x90 --fixed-step --no-panel --frames 90 &
+        "$0" --input "$1" --size 160x90 --fixed-step --no-panel --frames 150 &
         pid=$!
         for i in $(seq 100); do
             window=$(xdotool search --onlyvisible --name orin-live 2>/dev/null | head -n 1)

@@ -44,7 +44,7 @@ orin_fuzz_summary() {  # log
         /^stat::number_of_executed_units:/ { runs = $2 }
         /^stat::average_exec_per_sec:/ { speed = $2 }
         /^Done [0-9]+ runs in [0-9]+ second/ { seconds = $5 }
-        / (INITED|DONE|NEW|REDUCE|pulse) / {
+        /(INITED|DONE|NEW|REDUCE|pulse)/ {
             for (i = 1; i <= NF; ++i) {
                 if ($i == "cov:") coverage = $(i + 1)
                 if ($i == "corp:") { split($(i + 1), c, "/"); corpus = c[1] }

@@ -75,8 +75,11 @@ void readString(const FFMixed& answer) {
 
 void call(Bytes& in) {
     const std::uint8_t pick = in.byte();
-    // Mostly a known code; now and then any number at all.
-    const uint32 code = pick < 240 ? kCodes[pick % kCodeCount] : in.word();
+    // Mostly a known code; now and then a number no host sends, which the
+    // plugin must refuse. Numbers up to 63 are the standard's own, some of
+    // which take a pointer or do GL work: those come from the table only.
+    uint32 code = pick < 240 ? kCodes[pick % kCodeCount] : in.word();
+    if (code < 64) code = kCodes[code % kCodeCount];
     int stray = 0;
     const std::uint8_t whose = in.byte() % 4;
     void* instance = whose == 0 ? nullptr : whose == 3 ? static_cast<void*>(&stray) : gInstance;
