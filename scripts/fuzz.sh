@@ -75,21 +75,27 @@ debian_source() {  # package
         local as_user=()
         # As root apt hands the download to its _apt user, who cannot write here.
         [[ $(id -u) -eq 0 ]] && as_user=(-o APT::Sandbox::User=root)
-        (cd "$parent" && apt-get "${orin_apt_options[@]}" "${as_user[@]}" source "$1") >&2
+        # The release's own version when a mirror lacks the newest (a
+        # security update's source is not always where its binaries are).
+        local release
+        release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        (cd "$parent" && { apt-get "${orin_apt_options[@]}" "${as_user[@]}" source "$1" ||
+            { rm -rf "${parent:?}"/*; apt-get "${orin_apt_options[@]}" "${as_user[@]}" source "$1/$release"; }; }) >&2
         tree=$(find "$parent" -mindepth 1 -maxdepth 1 -type d | head -n 1)
     fi
+    [[ -n $tree ]] || { echo "fuzz.sh: apt-get source $1 gave no source tree" >&2; return 1; }
     echo "$tree"
 }
 
 if $debian_libs; then
     prefix=$build_dir/debian-libs
     if [[ ! -f $prefix/lib/libpng16.a ]]; then
-        png_source=$(debian_source libpng1.6)
+        png_source=$(debian_source libpng1.6) || exit 1
         (cd "$png_source" && CC=clang CFLAGS="$flags $sanitizers" ./configure --prefix="$prefix" --disable-shared \
             --enable-static --with-pic && make -j "$(nproc)" && make install)
     fi
     if [[ ! -f $prefix/lib/libjpeg.a ]]; then
-        jpeg_source=$(debian_source libjpeg-turbo)
+        jpeg_source=$(debian_source libjpeg-turbo) || exit 1
         cmake -S "$jpeg_source" -B "$build_dir/debian-src/libjpeg-turbo-build" -G Ninja -DCMAKE_C_COMPILER=clang \
             -DCMAKE_C_FLAGS="$flags $sanitizers" -DCMAKE_BUILD_TYPE=None -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
             -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
