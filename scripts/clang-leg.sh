@@ -114,7 +114,7 @@ live_recording() {
             sleep 0.2
         done
         [ -n "$window" ] && xdotool windowfocus --sync "$window" key r
-        wait $pid' "$tools/orin-live" "$scratch/clip.mkv")
+        wait $pid' "$tools/orin-live" "$scratch/clip.mkv") || return 1
     local recording
     recording=$(find "$scratch/live" -name '*.mkv' -size +0 | head -n 1)
     [[ -n $recording ]] || { echo "no recording in $scratch/live: $(ls -A "$scratch/live")"; return 1; }
