@@ -39,10 +39,14 @@ export TSAN_OPTIONS="suppressions=$repo_root/scripts/tsan-suppressions.txt:halt_
 # llvmpipe rasterizes on the calling thread: its own worker threads are not
 # instrumented and would only slow the runs down.
 export LP_NUM_THREADS=0
+# Left out of the label's tests: orin-render's command-line checks (no
+# thread runs) and its byte-for-byte repeat checks (the same threaded runs
+# as the footage tests, twice each), a third of the tests' cost here.
+skipped='RenderOptions|RenderToolMistake|ProgressLine|RenderClock'
 start=$SECONDS
 ctest_status=0
-(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -L threads) | tee "$build_dir/threads-ctest.log" ||
-    ctest_status=$?
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 -L threads -E "$skipped") |
+    tee "$build_dir/threads-ctest.log" || ctest_status=$?
 echo "== ThreadSanitizer tests: $((SECONDS - start))s"
 passed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$build_dir/threads-ctest.log" |
     tail -n 1 | awk '{ print $1 - $2 }')

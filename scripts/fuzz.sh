@@ -103,7 +103,8 @@ if $debian_libs; then
         cmake --build "$build_dir/debian-src/libjpeg-turbo-build" --target install
     fi
     library_args=(-DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include"
-        -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include")
+        -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_LIBRARY_RELEASE="$prefix/lib/libjpeg.a"
+        -DJPEG_INCLUDE_DIR="$prefix/include")
 fi
 
 # shellcheck disable=SC2046
