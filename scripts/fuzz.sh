@@ -99,12 +99,11 @@ if $debian_libs; then
         cmake -S "$jpeg_source" -B "$build_dir/debian-src/libjpeg-turbo-build" -G Ninja -DCMAKE_C_COMPILER=clang \
             -DCMAKE_C_FLAGS="$flags $sanitizers" -DCMAKE_BUILD_TYPE=None -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
             -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-            -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib
+            -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib"
         cmake --build "$build_dir/debian-src/libjpeg-turbo-build" --target install
     fi
-    library_args=(-DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include"
-        -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_LIBRARY_RELEASE="$prefix/lib/libjpeg.a"
-        -DJPEG_INCLUDE_DIR="$prefix/include")
+    # Only static libraries there: found before the system's shared ones.
+    library_args=(-DCMAKE_PREFIX_PATH="$prefix")
 fi
 
 # shellcheck disable=SC2046
