@@ -16,7 +16,10 @@
 #   sanitize  the sanitizer leg runs it: C++ behaviour, whose code the
 #             sanitizers instrument (shader work runs in llvmpipe's
 #             uninstrumented code, so shader checks stay out)
-set(ORIN_TEST_LABELS cpu gl shader perf script slow window sanitize)
+#   threads   the ThreadSanitizer leg (scripts/clang-leg.sh) runs it: the
+#             code that runs threads (the worker queues, decoding ahead and
+#             writing behind, the tools that use them) and its tests
+set(ORIN_TEST_LABELS cpu gl shader perf script slow window sanitize threads)
 
 # Builds every test the sanitizer leg runs, and only those.
 if(NOT TARGET orin_sanitize_tests)

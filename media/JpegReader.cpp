@@ -59,8 +59,8 @@ void cmykToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, std::uint32_t widt
 
 // The decoding itself, between setjmp and the jumps back from libjpeg.
 // Every object that changes after setjmp lives in the caller's frame.
-bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors, Image& image,
-            std::vector<std::uint8_t>& cmykRow, std::string& refusal) {
+bool decode(std::FILE* file, std::uint64_t maxBytes, jpeg_decompress_struct& info, ErrorManager& errors,
+            Image& image, std::vector<std::uint8_t>& cmykRow, std::string& refusal) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
@@ -71,6 +71,8 @@ bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors,
                   " pixels; accepted are 1 to " + std::to_string(kMaxImageSide) + " a side";
         return false;
     }
+    refusal = pictureSizeRefusal(info.image_width, info.image_height, maxBytes);
+    if (!refusal.empty()) return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -88,7 +90,7 @@ bool decode(std::FILE* file, jpeg_decompress_struct& info, ErrorManager& errors,
 
 }  // namespace
 
-Image readJpeg(const std::string& path) {
+Image readJpeg(const std::string& path, std::uint64_t maxBytes) {
     JpegFile file{std::fopen(path.c_str(), "rb")};
     if (!file.handle) throw MediaError("cannot open '" + path + "': " + std::strerror(errno));
     jpeg_decompress_struct info{};
@@ -99,7 +101,7 @@ Image readJpeg(const std::string& path) {
     Image image;
     std::vector<std::uint8_t> cmykRow;
     std::string refusal;
-    const bool ok = decode(file.handle, info, errors, image, cmykRow, refusal);
+    const bool ok = decode(file.handle, maxBytes, info, errors, image, cmykRow, refusal);
     jpeg_destroy_decompress(&info);
     if (!ok) {
         if (refusal.empty()) refusal = errors.message;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,22 @@ File openForReading(const std::string& path) {
 // 2^31 - 1 pixels a side, and the buffer is allocated from what it declares.
 constexpr std::uint32_t kMaxSide = kMaxImageSide;
 
+// Largest block libpng may allocate. Its own buffers are a row, zlib's state
+// and the chunks before the pixels (text, colour profile...), each kept in a
+// buffer of the size the chunk declares: a file of a hundred bytes that
+// declares a text chunk of a gigabyte would cost that much, and seconds of
+// clearing it, before the read fails (libpng's own limit on a chunk's size
+// only warns when reading). A refused block makes libpng skip the chunk, or
+// fail with "Out of memory" where it cannot do without it. The pixels
+// themselves go to the caller's buffer, bounded by the picture limit.
+constexpr png_alloc_size_t kMaxLibpngBlock = 8000000;
+
+png_voidp limitedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxLibpngBlock ? nullptr : std::malloc(size);
+}
+
+void libpngFree(png_structp, png_voidp block) { std::free(block); }
+
 // Sets up libpng's transformations so that every colour type and bit depth
 // comes out as 8-bit straight RGBA: palettes and grey expanded to RGB, a tRNS
 // chunk turned into alpha, 16 bits scaled (rounded) to 8, and an opaque alpha
@@ -105,9 +122,12 @@ void expandToRgba8(png_structp png, png_infop pngInfo, int colourType, int bitDe
 // signature was already consumed. Returns false with sink.message on error.
 // Every object that changes between setjmp and a possible longjmp lives in
 // the caller's frame, so its value is well defined after the jump.
-bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixels, std::vector<png_bytep>& rows,
-                 PngErrorSink& sink) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
+// With pixels, a picture larger than `maxBytes` decoded is refused after the
+// header.
+bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixels, std::uint64_t maxBytes,
+                 std::vector<png_bytep>& rows, PngErrorSink& sink) {
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning, nullptr,
+                                               limitedMalloc, libpngFree);
     if (!png) return false;
     png_infop pngInfo = png_create_info_struct(png);
     if (!pngInfo || setjmp(png_jmpbuf(png))) {
@@ -130,6 +150,14 @@ bool readPngFile(std::FILE* file, PngInfo& info, std::vector<std::uint8_t>* pixe
     if (info.width > kMaxSide || info.height > kMaxSide) {
         std::snprintf(sink.message, sizeof sink.message, "it declares %ux%u pixels, more than the %ux%u accepted",
                       unsigned(info.width), unsigned(info.height), unsigned(kMaxSide), unsigned(kMaxSide));
+        png_destroy_read_struct(&png, &pngInfo, nullptr);
+        return false;
+    }
+    // The refusal's text lives only inside this block, where libpng cannot
+    // jump out past its destructor.
+    if (pixels && decodedPictureBytes(info.width, info.height) > maxBytes) {
+        std::snprintf(sink.message, sizeof sink.message, "%s",
+                      pictureSizeRefusal(info.width, info.height, maxBytes).c_str());
         png_destroy_read_struct(&png, &pngInfo, nullptr);
         return false;
     }
@@ -181,18 +209,18 @@ PngInfo readPngInfo(const std::string& path) {
     PngInfo info;
     PngErrorSink sink;
     std::vector<png_bytep> rows;
-    if (!readPngFile(file.get(), info, nullptr, rows, sink))
+    if (!readPngFile(file.get(), info, nullptr, 0, rows, sink))
         throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     return info;
 }
 
-Image readPng(const std::string& path) {
+Image readPng(const std::string& path, std::uint64_t maxBytes) {
     File file = openForReading(path);
     PngInfo info;
     PngErrorSink sink;
     Image image;
     std::vector<png_bytep> rows;
-    if (!readPngFile(file.get(), info, &image.pixels, rows, sink))
+    if (!readPngFile(file.get(), info, &image.pixels, maxBytes, rows, sink))
         throw MediaError("cannot read PNG '" + path + "': " + sink.message);
     image.width = info.width;
     image.height = info.height;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 
 namespace orin::media {
 
@@ -26,9 +27,10 @@ PngInfo readPngInfo(const std::string& path);
 // Image: grey and palette are expanded, transparency chunks become alpha,
 // 16 bits are rounded to 8 and pictures without alpha come out opaque.
 // Throws MediaError naming the file and the cause for files that cannot be
-// opened, are not PNG, are damaged or truncated, or declare a size of 0 or
-// more than kMaxImageSide a side.
-Image readPng(const std::string& path);
+// opened, are not PNG, are damaged or truncated, or declare a size of 0,
+// more than kMaxImageSide a side or more than `maxBytes` decoded (checked
+// from the header, before anything is decoded or allocated).
+Image readPng(const std::string& path, std::uint64_t maxBytes = kDefaultMaxPictureBytes);
 
 // Writes straight RGBA8; a premultiplied Image is converted first. Throws
 // MediaError when the file cannot be written.

@@ -22,16 +22,16 @@ StillKind stillKindOf(const std::string& path) {
     return StillKind::None;
 }
 
-Image readStillImage(const std::string& path) {
+Image readStillImage(const std::string& path, std::uint64_t maxBytes) {
     switch (stillKindOf(path)) {
-        case StillKind::Png: return toPremultiplied(readPng(path));
-        case StillKind::Jpeg: return toPremultiplied(readJpeg(path));
+        case StillKind::Png: return toPremultiplied(readPng(path, maxBytes));
+        case StillKind::Jpeg: return toPremultiplied(readJpeg(path, maxBytes));
         case StillKind::None: break;
     }
     // Not a picture by its contents: the reader its name asks for says why.
     const std::string extension = lowerExtension(path);
-    if (extension == ".png") return toPremultiplied(readPng(path));
-    if (extension == ".jpg" || extension == ".jpeg") return toPremultiplied(readJpeg(path));
+    if (extension == ".png") return toPremultiplied(readPng(path, maxBytes));
+    if (extension == ".jpg" || extension == ".jpeg") return toPremultiplied(readJpeg(path, maxBytes));
     std::ifstream probe(path, std::ios::binary);
     if (!probe) throw MediaError("cannot open '" + path + "': " + std::strerror(errno));
     throw MediaError("'" + path + "' is neither a PNG nor a JPEG picture");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 
 namespace orin::media {
 
@@ -16,7 +17,8 @@ enum class StillKind { None, Png, Jpeg };
 StillKind stillKindOf(const std::string& path);
 
 // The picture as premultiplied RGBA8, opaque where the file has no alpha.
-// Throws MediaError naming the file and the cause.
-Image readStillImage(const std::string& path);
+// Throws MediaError naming the file and the cause; a picture larger than
+// `maxBytes` decoded is refused from its header, before decoding.
+Image readStillImage(const std::string& path, std::uint64_t maxBytes = kDefaultMaxPictureBytes);
 
 }  // namespace orin::media

@@ -87,6 +87,25 @@ orin_install_missing() {
         --no-install-recommends "${missing[@]}"
 }
 
+# Source entries mirroring the machine's Debian binary entries, so
+# `apt-get source` reaches the same archive and suites.
+orin_enable_debian_sources() {  # a source package that shows when they are there
+    if apt-cache showsrc "$1" 2>/dev/null | grep -q "^Package: $1"; then
+        return
+    fi
+    local deb822=/etc/apt/sources.list.d/debian.sources
+    local added=/etc/apt/sources.list.d/orin-debian-src
+    if [[ -f $deb822 ]]; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            "$deb822" | orin_as_root tee "$added.sources" >/dev/null
+    else
+        grep -hE '^deb[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+            sed 's/^deb[[:space:]]/deb-src /' | orin_as_root tee "$added.list" >/dev/null
+    fi
+    orin_as_root env DEBIAN_FRONTEND=noninteractive apt-get "${orin_apt_options[@]}" update
+}
+
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
     set -euo pipefail
     orin_install_missing "${orin_linux_packages[@]}"

@@ -4,17 +4,19 @@
 # under wine), then the package leg (both release packages made from those
 # two trees and checked, the Debian package installed, run and purged), then
 # the Linux suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the tree built once more with clang and
-# without unity batches (every header on its own, no warning allowed); a
-# long soak of the module runs beside them all. Installs what is missing
-# first.
+# UndefinedBehaviorSanitizer, then the fuzz targets built with libFuzzer,
+# each replaying its corpus and fuzzing for seconds, then the tree built
+# once more with clang and without unity batches (every header on its own,
+# no warning allowed) and with ThreadSanitizer, running the threaded code's
+# tests and the tools; a long soak of the module runs beside them all.
+# Installs what is missing first.
 #
 # Build trees, the compiler cache, the wine prefix and GLEW's source are
 # kept under ${XDG_CACHE_HOME:-$HOME/.cache}/orin (ORIN_CACHE_DIR; see
 # scripts/cache.sh), so a second run on the same machine builds
-# incrementally. ORIN_BUILD_DIR, ORIN_WIN_BUILD_DIR, ORIN_SANITIZE_BUILD_DIR
-# and ORIN_CLANG_BUILD_DIR name other build trees; ORIN_SOAK_FRAMES the
-# soak's length (default 12000 calls).
+# incrementally. ORIN_BUILD_DIR, ORIN_WIN_BUILD_DIR, ORIN_SANITIZE_BUILD_DIR,
+# ORIN_FUZZ_BUILD_DIR and ORIN_CLANG_BUILD_DIR name other build trees;
+# ORIN_SOAK_FRAMES the soak's length (default 12000 calls).
 #
 # A failing leg does not stop the others: every leg runs, the last line
 # counts every check that ran ("all: N passed, M failed"), and the exit
@@ -133,7 +135,10 @@ fi
 run_leg sanitize "Sanitizer leg" ctest \
     "$repo_root/scripts/sanitize-leg.sh" "${ORIN_SANITIZE_BUILD_DIR:-$orin_cache_dir/build-sanitize}"
 
-run_leg clang "Clang build without unity" one \
+run_leg fuzz "Fuzz leg" last \
+    "$repo_root/scripts/fuzz-leg.sh" "${ORIN_FUZZ_BUILD_DIR:-$orin_cache_dir/build-fuzz}"
+
+run_leg clang "Clang without unity, ThreadSanitizer" last \
     "$repo_root/scripts/clang-leg.sh" "${ORIN_CLANG_BUILD_DIR:-$orin_cache_dir/build-clang}"
 
 soak_status=1

@@ -46,31 +46,12 @@ step() {
 }
 trap 'echo "== windows leg FAILED during: $current_step ($((SECONDS - step_start))s; $((SECONDS - leg_start))s in all)" >&2' ERR
 
-# Source entries mirroring the machine's Debian binary entries, so
-# `apt-get source` reaches the same archive and suites.
-enable_debian_sources() {
-    if apt-cache showsrc glew 2>/dev/null | grep -q '^Package: glew'; then
-        return
-    fi
-    local deb822=/etc/apt/sources.list.d/debian.sources
-    local added=/etc/apt/sources.list.d/orin-debian-src
-    if [[ -f $deb822 ]]; then
-        awk 'BEGIN { RS = ""; ORS = "\n\n" }
-             /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-            "$deb822" | orin_as_root tee "$added.sources" >/dev/null
-    else
-        grep -hE '^deb[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-            sed 's/^deb[[:space:]]/deb-src /' | orin_as_root tee "$added.list" >/dev/null
-    fi
-    orin_as_root env DEBIAN_FRONTEND=noninteractive apt-get "${orin_apt_options[@]}" update
-}
-
 # Prints the GLEW source tree, fetching it first when the build dir has none.
 glew_source_dir() {
     local found
     found=$(find "$glew_parent" -maxdepth 3 -path '*/src/glew.c' 2>/dev/null | head -n 1)
     if [[ -z $found ]]; then
-        enable_debian_sources >&2
+        orin_enable_debian_sources glew >&2
         rm -rf "$glew_parent"
         mkdir -p "$glew_parent"
         local as_user=()

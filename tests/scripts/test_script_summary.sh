@@ -4,8 +4,9 @@
 # non-zero. The stand-ins (in a temporary copy of the scripts folder) make a
 # tiny CTest suite of `true` and `false` tests, a soak that passes or fails,
 # a Windows leg that prints its count or dies without one, a package leg
-# that counts a failed zip check when the Windows leg has not passed, and a
-# clang build that passes or fails.
+# that counts a failed zip check when the Windows leg has not passed, a fuzz
+# leg that counts a failed target, and a clang (ThreadSanitizer) leg that
+# prints its count or dies without one.
 #   tests/scripts/test_script_summary.sh <repository>
 set -uo pipefail
 repo=$1
@@ -43,9 +44,16 @@ cat >"$work/scripts/sanitize-leg.sh" <<'SCRIPT'
 bash "$(dirname "$0")/fake-suite.sh" "$1" "$([[ $FAKE_FAIL == sanitize ]] && echo fail)"
 cd "$1" && ctest
 SCRIPT
+cat >"$work/scripts/fuzz-leg.sh" <<'SCRIPT'
+if [[ $FAKE_FAIL == fuzz ]]; then
+    printf '1 passed, 1 failed\n'
+    exit 1
+fi
+printf '2 passed, 0 failed\n'
+SCRIPT
 cat >"$work/scripts/clang-leg.sh" <<'SCRIPT'
 [[ $FAKE_FAIL == clang ]] && { echo "error: unknown type name"; exit 1; }
-echo "built"
+printf '2 passed, 0 failed\n'
 SCRIPT
 
 chmod +x "$work/scripts/"*.sh
@@ -64,7 +72,7 @@ while IFS='|' read -r leg closing; do
     elif [[ -n $leg && $status -eq 0 ]]; then
         problem="exit 0 with a failing leg"
     elif ! grep -q '^Sanitizer leg: ' <<<"$output" || ! grep -q '^Package leg: ' <<<"$output" ||
-        ! grep -q '^Clang build without unity: ' <<<"$output"; then
+        ! grep -q '^Fuzz leg: ' <<<"$output" || ! grep -q '^Clang without unity, ThreadSanitizer: ' <<<"$output"; then
         problem="the legs after the failing one did not all run"
     fi
     if [[ -n $problem ]]; then
@@ -75,13 +83,14 @@ while IFS='|' read -r leg closing; do
         echo "ok (${leg:-nothing fails}): $last, exit $status"
     fi
 done <<'CASES'
-|all: 11 passed, 0 failed
-linux-test|all: 10 passed, 1 failed
-linux-build|all: 6 passed, 3 failed
-windows|all: 7 passed, 2 failed
-package|all: 10 passed, 1 failed
-sanitize|all: 10 passed, 1 failed
-clang|all: 10 passed, 1 failed
-soak|all: 10 passed, 1 failed
+|all: 14 passed, 0 failed
+linux-test|all: 13 passed, 1 failed
+linux-build|all: 9 passed, 3 failed
+windows|all: 10 passed, 2 failed
+package|all: 13 passed, 1 failed
+sanitize|all: 13 passed, 1 failed
+fuzz|all: 13 passed, 1 failed
+clang|all: 12 passed, 1 failed
+soak|all: 13 passed, 1 failed
 CASES
 exit $((failures != 0))

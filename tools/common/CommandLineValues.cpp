@@ -28,6 +28,14 @@ bool parseFrameSize(const std::string& text, std::uint32_t& width, std::uint32_t
     return true;
 }
 
+void parsePictureLimit(const std::string& text, std::uint64_t& bytes) {
+    std::uint32_t mebibytes = 0;
+    if (!parseWholeNumber(text, kMaxPictureMiB, mebibytes) || mebibytes == 0)
+        throw UsageError("--max-picture-mb needs a whole number of MiB from 1 to " + std::to_string(kMaxPictureMiB) +
+                         ", got '" + text + "'");
+    bytes = std::uint64_t(mebibytes) << 20;
+}
+
 ParameterAssignment parseParameterAssignment(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) throw UsageError("--param needs Name=value, got '" + text + "'");

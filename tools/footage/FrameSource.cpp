@@ -64,7 +64,7 @@ private:
 class StillSource : public FrameSource {
 public:
     explicit StillSource(const FootageRequest& r)
-        : input_(r.input), stills_(StillSequence::resolve(r.input, r.frames)),
+        : input_(r.input), stills_(StillSequence::resolve(r.input, r.frames, r.maxPictureBytes)),
           count_(r.frames == kEndless && stills_.count() == 1 ? 1 : r.frames), clock_(r.fps) {}
     std::uint32_t width() const override { return stills_.width(); }
     std::uint32_t height() const override { return stills_.height(); }

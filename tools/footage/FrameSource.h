@@ -14,6 +14,7 @@
 #include "media/DemoPerformer.h"
 #include "media/FFmpegSupport.h"
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 
 namespace orin::footage {
 
@@ -91,6 +92,9 @@ struct FootageRequest {
     // what it could) and listed by FrameSource::damage(), instead of
     // ending the run with an error (media::VideoReader::read).
     bool keepGoingOnDamage = false;
+    // Still pictures larger than this decoded are refused from their
+    // headers (media/PictureLimit.h).
+    std::uint64_t maxPictureBytes = media::kDefaultMaxPictureBytes;
 };
 
 // The source the request asks for, opened and checked (a missing or

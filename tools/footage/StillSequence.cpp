@@ -48,8 +48,9 @@ std::vector<std::string> expandGlob(const std::string& pattern) {
 
 }  // namespace
 
-StillSequence StillSequence::resolve(const std::string& spec, std::size_t framesWanted) {
+StillSequence StillSequence::resolve(const std::string& spec, std::size_t framesWanted, std::uint64_t maxBytes) {
     StillSequence frames;
+    frames.maxBytes_ = maxBytes;
     std::error_code error;
     const fs::file_status status = fs::status(spec, error);
     if (fs::is_directory(status))
@@ -65,7 +66,7 @@ StillSequence StillSequence::resolve(const std::string& spec, std::size_t frames
     const std::size_t used = std::min(frames.paths_.size(), std::max<std::size_t>(framesWanted, 1));
     for (std::size_t i = 0; i < used; ++i) {
         const std::string& path = frames.paths_[i];
-        const media::Image picture = readStillImage(path);
+        const media::Image picture = readStillImage(path, maxBytes);
         if (i == 0) {
             frames.width_ = picture.width;
             frames.height_ = picture.height;
@@ -83,7 +84,7 @@ StillSequence StillSequence::resolve(const std::string& spec, std::size_t frames
 
 media::Image StillSequence::load(std::size_t frame) const {
     const std::string& path = paths_.at(frame % paths_.size());
-    media::Image image = readStillImage(path);
+    media::Image image = readStillImage(path, maxBytes_);
     if (image.width != width_ || image.height != height_)
         throw ToolError("input '" + path + "' changed size while in use");
     return image;

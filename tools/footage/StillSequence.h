@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 
 namespace orin::footage {
 
@@ -19,8 +20,10 @@ public:
     // `framesWanted` files (all when fewer) are decoded once now, so a damaged file is
     // found before anything is written. Throws tools::ToolError for no
     // matches and the first file whose size differs from the first one's,
-    // media::MediaError for files that are not PNG or JPEG or cannot be read.
-    static StillSequence resolve(const std::string& spec, std::size_t framesWanted = SIZE_MAX);
+    // media::MediaError for files that are not PNG or JPEG, cannot be read
+    // or are larger than `maxBytes` decoded (media/PictureLimit.h).
+    static StillSequence resolve(const std::string& spec, std::size_t framesWanted = SIZE_MAX,
+                                 std::uint64_t maxBytes = media::kDefaultMaxPictureBytes);
 
     std::size_t count() const { return paths_.size(); }
     const std::vector<std::string>& paths() const { return paths_; }
@@ -33,6 +36,7 @@ public:
 private:
     std::vector<std::string> paths_;
     std::uint32_t width_ = 0, height_ = 0;
+    std::uint64_t maxBytes_ = media::kDefaultMaxPictureBytes;
 };
 
 }  // namespace orin::footage

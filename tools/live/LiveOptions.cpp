@@ -98,6 +98,7 @@ LiveOptions parseLiveOptions(const std::vector<std::string>& args) {
                  throw UsageError("--max-fps needs a whole number from 1 to " + std::to_string(kMaxFps) +
                                   ", got '" + v + "'");
          }},
+        {"--max-picture-mb", [&](const std::string& v) { tools::parsePictureLimit(v, options.maxPictureBytes); }},
         {"--screenshot",
          [&](const std::string& v) {
              if (v.empty()) throw UsageError("--screenshot needs a file name");
@@ -133,12 +134,15 @@ usage: orin-live [FILE | --input PATH | --camera DEVICE|NAME | --demo alpha|luma
                  [--osc-port N [--osc-host ADDRESS]]
                  [--fullscreen] [--output-display N] [--no-panel]
                  [--fixed-step] [--wall-clock] [--max-fps N]
-                 [--frames N] [--screenshot FILE]
+                 [--frames N] [--screenshot FILE] [--max-picture-mb N]
        orin-live --camera-list
 
   FILE, --input PATH   a video file (any container and codec FFmpeg reads),
                        played in a loop, or still pictures (PNG, JPEG): one
                        file, a folder or a glob, shown at 30 per second
+  --max-picture-mb N   refuse an input picture larger than N MiB decoded
+                       (width x height x 4 bytes), read from its header
+                       before decoding (default 256, at most 1024)
   --camera DEVICE|NAME a camera through FFmpeg's device layer (V4L2): its
                        device, e.g. /dev/video0, or its name as --camera-list
                        prints it (any case; a part of it names the one camera

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/DemoPerformer.h"
+#include "media/PictureLimit.h"
 #include "tools/common/ParameterAssignment.h"
 #include "tools/common/ToolError.h"
 
@@ -38,6 +39,7 @@ struct LiveOptions {
     std::uint32_t maxFps = 0;  // at most this many frames a second; 0: as many as the machine draws
     std::uint32_t frames = 0;  // quit after the effect has rendered this many frames; 0: run until quit
     std::string screenshot;    // PNG of the window written when quitting
+    std::uint64_t maxPictureBytes = media::kDefaultMaxPictureBytes;  // --max-picture-mb
     bool help = false;
     bool version = false;
 };

@@ -35,6 +35,7 @@ std::unique_ptr<TimedPlayback> openLiveSource(const LiveOptions& options, std::u
     request.width = width;
     request.height = height;
     request.loopVideo = true;
+    request.maxPictureBytes = options.maxPictureBytes;
     if (options.input.empty()) {
         // Drawing the performer (tens of milliseconds at 960x540) overlaps
         // the GL thread's frame. At a fixed step the worker draws the

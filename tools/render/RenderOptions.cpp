@@ -122,6 +122,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
              demoGiven = true;
          }},
         {"--pad", [&](const std::string& v) { options.padding = parsePadding(v); }},
+        {"--max-picture-mb", [&](const std::string& v) { tools::parsePictureLimit(v, options.maxPictureBytes); }},
     };
     const tools::SwitchHandlers switches = {
         {"--help", [&] { options.help = true; }},
@@ -181,6 +182,9 @@ usage: orin-render --out DIR|FILE [options]
                        reads), or still pictures (PNG of any kind, JPEG): one
                        file, a folder or a glob, sorted by name, looped if
                        fewer than N
+  --max-picture-mb N   refuse an input picture larger than N MiB decoded
+                       (width x height x 4 bytes), read from its header
+                       before decoding (default 256, at most 1024)
   --demo alpha|luma    the built-in performer: alpha-matted figure (default) or an
                        opaque bright figure on a dark background for luma keys
   --pad none|pow2|N    pad the input texture (to powers of two, or by N texels)

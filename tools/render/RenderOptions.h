@@ -8,6 +8,7 @@
 
 #include "media/DemoPerformer.h"
 #include "media/Image.h"
+#include "media/PictureLimit.h"
 #include "tools/common/ParameterAssignment.h"
 #include "tools/common/ToolError.h"
 
@@ -42,6 +43,7 @@ struct RenderOptions {
     std::string input;  // still folder, glob or file, or a video file; empty: the demo performer
     media::DemoKind demo = media::DemoKind::Alpha;
     Padding padding;
+    std::uint64_t maxPictureBytes = media::kDefaultMaxPictureBytes;  // --max-picture-mb
     bool strict = false;      // GL state/error issues fail the run
     bool keepGoing = false;   // damaged video frames are rendered as decoded and listed, not an error
     bool wallClock = false;   // the effect on its own elapsed-time clock, not on the frames' times

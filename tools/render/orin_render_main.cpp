@@ -130,6 +130,7 @@ void prepare(Job& job) {
         // A damaged or cut video is refused before anything is written.
         request.checkWholeFile = true;
         request.keepGoingOnDamage = o.keepGoing;
+        request.maxPictureBytes = o.maxPictureBytes;
         job.source = openFrameSource(request);
         if (!o.input.empty() && !o.sizeGiven) {
             job.width = job.source->width();

@@ -71,6 +71,10 @@ TEST(StillSequence, RefusesSequencesThatCannotBeUsed) {
     EXPECT_THAT(errorOf([&] { StillSequence::resolve(folder / "mixed"); }),
                 HasSubstr("is 5x2 but '" + (folder / "mixed/1.png") + "' is 4x2"));
     EXPECT_THAT(errorOf([&] { StillSequence::resolve(folder / "broken"); }), HasSubstr("is not a PNG file"));
+    EXPECT_THAT(errorOf([&] { StillSequence::resolve(folder / "mixed", 2, 4 * 2 * 4); }),
+                HasSubstr("'" + (folder / "mixed/2.png") + "': it declares 5x2 pixels, 40 bytes decoded, more than the "
+                          "limit of 32 bytes"))
+        << "the limit holds for every picture of a sequence";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     const LiveOptions o = parseLiveOptions({"--input", "clip.mp4", "--param", "Palette=Gold", "--param=Body Tint=0.3",
                                             "--size=320x180", "--plugin", "p.so", "--fullscreen", "--fixed-step",
                                             "--frames", "12", "--screenshot", "shot.png", "--no-panel",
-                                            "--wall-clock", "--output-display", "1", "--max-fps=2"});
+                                            "--wall-clock", "--output-display", "1", "--max-fps=2", "--max-picture-mb=64"});
     EXPECT_EQ(o.input, "clip.mp4");
     ASSERT_EQ(o.parameters.size(), 2u);
     EXPECT_EQ(o.parameters[1].name, "Body Tint");
@@ -31,6 +31,7 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_TRUE(o.wallClock);
     EXPECT_EQ(o.outputDisplay, 1);
     EXPECT_EQ(o.maxFps, 2u);
+    EXPECT_EQ(o.maxPictureBytes, 64ull << 20);
 
     const LiveOptions plain = parseLiveOptions({});
     EXPECT_TRUE(plain.input.empty() && plain.camera.empty());
@@ -42,6 +43,8 @@ TEST(LiveOptions, AcceptedFormsFillTheOptions) {
     EXPECT_EQ(plain.frames, 0u) << "without --frames the window stays until closed";
     EXPECT_EQ(plain.outputDisplay, -1) << "no output window unless asked for";
     EXPECT_EQ(plain.maxFps, 0u);
+    EXPECT_EQ(plain.maxPictureBytes, 256ull << 20);
+    EXPECT_THAT(liveUsage(), HasSubstr("(default 256, at most 1024)"));
 
     EXPECT_EQ(parseLiveOptions({"--camera", "/dev/video0"}).camera, "/dev/video0");
     const LiveOptions camera =
@@ -86,6 +89,7 @@ TEST(LiveOptions, MistakesAreRefusedWithTheirCause) {
         {{"--output-display", "-1"}, "--output-display needs a display number"},
         {{"--output-display", "second"}, "--output-display needs a display number"},
         {{"--max-fps", "0"}, "--max-fps needs a whole number from 1"},
+        {{"--max-picture-mb", "-1"}, "--max-picture-mb needs a whole number of MiB"},
         {{"--fixed-step=1"}, "--fixed-step takes no value"},
         {{"--out", "x"}, "unknown option '--out'"},
         {{"clip.mp4", "other.mp4"}, "exclude each other"},

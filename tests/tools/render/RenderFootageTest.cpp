@@ -243,6 +243,7 @@ TEST_P(RenderFootageBadInput, EndsWithOneMessageNamingTheFileAndNoOutput) {
     writeBytes(folder / "crc.png", png);
     writePngWithDeclaredSize(folder / "zero.png", 0, 8);
     writePngWithDeclaredSize(folder / "huge.png", 100000, 100000);
+    writePngWithDeclaredSize(folder / "large.png", 16384, 16384);
     fs::create_directories(folder / "mixed");
     media::writePng(folder / "mixed/a.png", clipPicture(16, 8, 0));
     media::writePng(folder / "mixed/b.png", clipPicture(16, 8, 1));
@@ -274,8 +275,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PngBadChecksum", "crc.png", "CRC error"},
                       BadInput{"PngZeroSize", "zero.png", "Image width is zero"},
                       BadInput{"PngTooLarge", "huge.png", "declares 100000x100000 pixels"},
+                      BadInput{"PngOverTheDefaultLimit", "large.png", "1024 MiB decoded, more than the limit of 256 MiB"},
                       BadInput{"MixedSizes", "mixed", "is 18x8 but"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --max-picture-mb sets the limit the pictures are read under: a picture of
+// 1.1 MiB is refused at 1, before anything is rendered or written.
+TEST_F(RenderFootage, PictureLimitComesFromTheCommandLine) {
+    media::writePng(folder / "big.png", clipPicture(1024, 257, 0));
+    const ToolRun r = run({"--input", folder / "big.png", "--out", folder / "frames", "--max-picture-mb", "1"});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = toolErrorLines(r);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_THAT(lines[0], HasSubstr("'" + (folder / "big.png") + "': it declares 1024x257 pixels, 1.1 MiB decoded, "
+                                    "more than the limit of 1 MiB"));
+    EXPECT_FALSE(fs::exists(folder / "frames"));
+}
 
 // An interrupted run leaves neither a file under the final name nor its
 // temporary file, and says it was interrupted.

@@ -32,6 +32,7 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_TRUE(o.strict);
     EXPECT_EQ(o.pluginPath, "p.so");
     EXPECT_TRUE(o.wallClock);
+    EXPECT_EQ(parseRenderOptions({"--out", "d", "--max-picture-mb", "1024"}).maxPictureBytes, 1024ull << 20);
 
     EXPECT_TRUE(o.framesGiven);
     EXPECT_TRUE(o.fpsGiven);
@@ -49,6 +50,8 @@ TEST(RenderOptions, AcceptedFormsFillTheOptions) {
     EXPECT_FALSE(defaults.sizeGiven);
     EXPECT_FALSE(defaults.wallClock) << "the effect follows the frames' times unless asked";
     EXPECT_EQ(defaults.demo, media::DemoKind::Alpha);
+    EXPECT_EQ(defaults.maxPictureBytes, 256ull << 20);
+    EXPECT_THAT(renderUsage(), HasSubstr("--max-picture-mb N   refuse an input picture larger than N MiB decoded"));
     EXPECT_TRUE(parseRenderOptions({"--help"}).help) << "--help needs no --out";
     EXPECT_TRUE(parseRenderOptions({"--version"}).version) << "--version needs no --out";
     EXPECT_TRUE(parseRenderOptions({"--list-params"}).listParameters);
@@ -106,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--out", "d", "--param", "Body_Tint="}, "has no value"},
         BadCommandLine{{"--out", "d", "--demo", "video"}, "--demo needs alpha or luma"},
         BadCommandLine{{"--out", "d", "--pad", "lots"}, "--pad needs none, pow2"},
+        BadCommandLine{{"--out", "d", "--max-picture-mb", "0"}, "--max-picture-mb needs a whole number of MiB from 1 to 1024"},
+        BadCommandLine{{"--out", "d", "--max-picture-mb", "1025"}, "got '1025'"},
+        BadCommandLine{{"--out", "d", "--max-picture-mb", "0.5"}, "got '0.5'"},
         BadCommandLine{{"--out", "d", "--input", "x", "--demo", "luma"}, "exclude each other"},
         BadCommandLine{{"--out", "d", "--strict=yes"}, "--strict takes no value"},
         BadCommandLine{{"--out", "d", "--colour", "red"}, "unknown option '--colour'"},
