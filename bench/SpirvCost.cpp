@@ -11,7 +11,7 @@
 namespace orin::bench {
 namespace {
 
-// SPIR-V opcodes (SPIR-V specification, section 3.49) used here.
+// The SPIR-V instruction numbers (opcodes) this counter reads.
 enum Op : std::uint32_t {
     OpName = 5,
     OpExtInstImport = 11,

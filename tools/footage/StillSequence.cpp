@@ -48,20 +48,20 @@ std::vector<std::string> expandGlob(const std::string& pattern) {
 
 }  // namespace
 
-StillSequence StillSequence::resolve(const std::string& spec, std::size_t framesWanted, std::uint64_t maxBytes) {
+StillSequence StillSequence::resolve(const std::string& input, std::size_t framesWanted, std::uint64_t maxBytes) {
     StillSequence frames;
     frames.maxBytes_ = maxBytes;
     std::error_code error;
-    const fs::file_status status = fs::status(spec, error);
+    const fs::file_status status = fs::status(input, error);
     if (fs::is_directory(status))
-        frames.paths_ = listFolder(spec);
+        frames.paths_ = listFolder(input);
     else if (fs::is_regular_file(status))
-        frames.paths_ = {spec};
+        frames.paths_ = {input};
     else if (fs::exists(status))
-        throw ToolError("input '" + spec +
+        throw ToolError("input '" + input +
                         "' is a device or special file, not a video, a picture or a folder of pictures");
     else
-        frames.paths_ = expandGlob(spec);
+        frames.paths_ = expandGlob(input);
     std::sort(frames.paths_.begin(), frames.paths_.end());
     const std::size_t used = std::min(frames.paths_.size(), std::max<std::size_t>(framesWanted, 1));
     for (std::size_t i = 0; i < used; ++i) {

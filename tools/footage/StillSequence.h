@@ -22,7 +22,7 @@ public:
     // matches and the first file whose size differs from the first one's,
     // media::MediaError for files that are not PNG or JPEG, cannot be read
     // or are larger than `maxBytes` decoded (media/PictureLimit.h).
-    static StillSequence resolve(const std::string& spec, std::size_t framesWanted = SIZE_MAX,
+    static StillSequence resolve(const std::string& input, std::size_t framesWanted = SIZE_MAX,
                                  std::uint64_t maxBytes = media::kDefaultMaxPictureBytes);
 
     std::size_t count() const { return paths_.size(); }

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ffgl/FFGLTypes.h"
+#include "support/EffectLikeParameters.h"
 #include "support/TempFolder.h"
 #include "tools/common/LookFile.h"
 
@@ -14,36 +14,8 @@ namespace orin::tools {
 namespace {
 
 using ::testing::HasSubstr;
+using orin::testing::effectLikeParameters;
 using orin::testing::TempFolder;
-
-host::ParameterInfo parameter(std::uint32_t index, const std::string& name, const std::string& shown,
-                              std::uint32_t type, float low, float high, float fallback,
-                              std::vector<std::string> labels = {}) {
-    host::ParameterInfo info;
-    info.index = index;
-    info.name = name;
-    info.displayName = shown;
-    info.type = type;
-    info.minValue = low;
-    info.maxValue = high;
-    info.defaultValue = fallback;
-    info.elementLabels = std::move(labels);
-    for (std::size_t i = 0; i < info.elementLabels.size(); ++i) info.elementValues.push_back(float(i));
-    return info;
-}
-
-// A table shaped like the effect's: options, ranges with and without a
-// display name of their own, a switch and a text the host cannot set.
-host::ParameterTable table() {
-    return host::ParameterTable({
-        parameter(0, "Palette", "Palette", ffgl::FF_TYPE_OPTION, 0, 3, 0, {"Purple", "Pink", "Gold", "Cyan"}),
-        parameter(1, "Size", "Size", ffgl::FF_TYPE_STANDARD, 0.02f, 0.2f, 0.085f),
-        parameter(2, "Body_Tint", "Body Tint", ffgl::FF_TYPE_STANDARD, 0, 1, 0.6f),
-        parameter(3, "Mask_Source", "Mask Source", ffgl::FF_TYPE_OPTION, 0, 1, 0, {"Alpha (OrinAlpha)", "Luma Key"}),
-        parameter(4, "Freeze", "Freeze", ffgl::FF_TYPE_BOOLEAN, 0, 1, 0),
-        parameter(5, "Caption", "Caption", ffgl::FF_TYPE_TEXT, 0, 1, 0),
-    });
-}
 
 TEST(LookFile, WhatAPersonWritesIsRead) {
     const struct {
@@ -65,7 +37,7 @@ TEST(LookFile, WhatAPersonWritesIsRead) {
         {"\xEF\xBB\xBFPalette = Pink\r\nSize = 0.2\r\n", {{0, 1.0f}, {1, 0.2f}}},
     };
     for (const auto& c : cases) {
-        const Look look = parseLook(c.text, table(), "look.txt");
+        const Look look = parseLook(c.text, effectLikeParameters(), "look.txt");
         ASSERT_EQ(look.size(), c.expected.size()) << c.text;
         for (std::size_t i = 0; i < look.size(); ++i) {
             EXPECT_EQ(look[i].index, c.expected[i].index) << c.text;
@@ -97,7 +69,7 @@ TEST(LookFile, MistakesAreRefusedWithTheirLine) {
     };
     for (const auto& c : cases) {
         try {
-            parseLook(c.text, table(), "look.txt");
+            parseLook(c.text, effectLikeParameters(), "look.txt");
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const LookError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.text;
@@ -106,7 +78,7 @@ TEST(LookFile, MistakesAreRefusedWithTheirLine) {
 }
 
 TEST(LookFile, ASavedLookReadsBackAsTheSameValues) {
-    const host::ParameterTable parameters = table();
+    const host::ParameterTable parameters = effectLikeParameters();
     // Values no short decimal holds exactly, and each kind's ends.
     const std::vector<float> values = {3.0f, 0.02f + 1.0f / 3.0f * 0.18f, 1.0f / 7.0f, 1.0f, 1.0f, 0.0f};
     const std::string text = formatLook(parameters, values, {"a look", "", "for a test"});
