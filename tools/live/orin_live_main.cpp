@@ -511,13 +511,10 @@ private:
         const std::string name = newOutputName(".png");
         try {
             orin::media::writePng(name, target_->readImage());
-            std::printf("orin-live: saved %s\n", name.c_str());
-            messages_.say("saved " + name);
+            say("saved " + name);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "orin-live: cannot save %s: %s\n", name.c_str(), error.what());
-            messages_.warn("cannot save " + name + ": " + error.what());
+            warn("cannot save " + name + ": " + error.what());
         }
-        std::fflush(stdout);
     }
 
     // R: a recording from the frame after the host time `now`.
@@ -527,13 +524,10 @@ private:
             recorder_.start(name, width_, height_,
                             o_.fixedStep ? RecordingTiming::FixedStep : RecordingTiming::AsShown);
             recordingStart_ = now;
-            std::printf("orin-live: recording to %s (R stops)\n", name.c_str());
-            messages_.say("recording to " + name + " (R stops)");
+            say("recording to " + name + " (R stops)");
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "orin-live: cannot record to %s: %s\n", name.c_str(), error.what());
-            messages_.warn("cannot record to " + name + ": " + error.what());
+            warn("cannot record to " + name + ": " + error.what());
         }
-        std::fflush(stdout);
     }
 
     // Queues this frame's read-back and hands the previous frame's picture
@@ -544,8 +538,7 @@ private:
             readback_->start(*target_);
             pendingRecordSeconds_ = seconds;
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "orin-live: recording to %s stopped: %s\n", recorder_.path().c_str(), error.what());
-            messages_.warn("recording to " + recorder_.path() + " stopped: " + error.what());
+            warn("recording to " + recorder_.path() + " stopped: " + error.what());
             dropRecording();
         }
     }
@@ -576,12 +569,9 @@ private:
         try {
             takeRecordedFrame();
             const std::uint64_t frames = recorder_.stop();
-            std::printf("orin-live: recorded %llu frames to %s\n", static_cast<unsigned long long>(frames),
-                        name.c_str());
-            messages_.say("recorded " + std::to_string(frames) + " frames to " + name);
+            say("recorded " + std::to_string(frames) + " frames to " + name);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "orin-live: recording to %s failed: %s\n", name.c_str(), error.what());
-            messages_.warn("recording to " + name + " failed: " + error.what());
+            warn("recording to " + name + " failed: " + error.what());
             dropRecording();
         }
         std::fflush(stdout);
